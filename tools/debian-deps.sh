@@ -1,8 +1,8 @@
 # Debian packages the build needs, and the check that installs the missing ones.
 # Sourced by run.sh and test.sh.
 
-ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev qt6-base-dev fonts-wine
-                   fonts-liberation2)
+ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev qt6-base-dev
+                   fonts-wine fonts-liberation2)
 ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux)
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
