@@ -1,7 +1,8 @@
 // Formats and writes the open-failure line.
 #include "platform/comm/open_diagnostic.h"
 
-#include <cstdio>
+#include "platform/comm/open_report.h"
+
 #include <unistd.h>
 
 namespace platform::comm {
@@ -22,9 +23,7 @@ std::string open_failure_line(int com_number, const std::string& path, const std
 }
 
 void report_open_failure(int com_number, const std::string& path, const std::string& reason) {
-    std::string line = open_failure_line(com_number, path, reason) + "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    report_open_outcome(open_failure_line(com_number, path, reason).c_str());
 }
 
 } // namespace platform::comm

@@ -5,6 +5,7 @@
 #include "platform/comm/drivers.h"
 #include "platform/comm/errno_map.h"
 #include "platform/comm/open_diagnostic.h"
+#include "platform/comm/open_report.h"
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/tty_device.h"
 
@@ -162,6 +163,7 @@ OpenResult open_tty_port(int com_number) {
         report_open_failure(com_number, path, failure.reason);
         return {nullptr, failure.error};
     }
+    report_open_outcome("");
     return {std::move(device), ERROR_SUCCESS};
 }
 
