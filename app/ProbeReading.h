@@ -13,6 +13,9 @@
 #define PROBE_REPLY_BUFFER 32
 #define PROBE_REPLY_MAX (PROBE_REPLY_BUFFER - 1)
 
+// How a Fahrenheit reading is shown: one decimal.
+#define PROBE_FAHRENHEIT_FORMAT "%.1f"
+
 // Degrees Celsius of a binary reading; bLow is the first byte received, bHigh the second.
 // Bit 15 is the sign; bits 0-10 hold the magnitude in sixteenths of a degree, stored as
 // 2048 - magnitude (modulo 2048) below zero; bits 11-14 are ignored. Single precision.

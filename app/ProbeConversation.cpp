@@ -1,0 +1,163 @@
+// The conversation with the probe: commands, pauses, bounds and reply handling.
+#include "ProbeConversation.h"
+
+#include "LineSettings.h"
+#include "PortLink.h"
+#include "Win32ComPort.h"
+
+ComPort* g_pPort = nullptr;
+PortLink* g_pLink = nullptr;
+LineSettings* g_pSettings = nullptr;
+
+void DeleteSerialObjects() {
+    CProbeConversation(g_pPort, g_pLink, g_pSettings).DeleteObjects();
+}
+
+namespace {
+
+const DWORD kRxQueueSize = 4096;
+const DWORD kTxQueueSize = 2048;
+
+const DWORD kIdentifyPauseMs = 150;
+const DWORD kAsciiSettleMs = 30;
+const int kReadTimeoutMs = 100;
+
+// After giving up, bytes of the late reply that arrive within this pause are dropped with
+// what came before, so that they do not start the next reply.
+const DWORD kLateReplyGraceMs = 100;
+
+const int kBinaryReplyLength = 2;
+const int kAsciiReplyLength = 5;
+
+} // namespace
+
+CProbeConversation::CProbeConversation(ComPort*& rpPort, PortLink*& rpLink,
+                                       LineSettings*& rpSettings)
+    : m_rpPort(rpPort), m_rpLink(rpLink), m_rpSettings(rpSettings) {}
+
+void CProbeConversation::DeleteObjects() {
+    // Guards restore what they saved while the port is still open.
+    if (m_rpSettings != nullptr) {
+        delete m_rpSettings;
+        m_rpSettings = nullptr;
+    }
+    if (m_rpLink != nullptr) {
+        delete m_rpLink;
+        m_rpLink = nullptr;
+    }
+    if (m_rpPort != nullptr) {
+        delete m_rpPort;
+        m_rpPort = nullptr;
+    }
+}
+
+// The settings object exists only once the port came up, so it marks a usable link.
+BOOL CProbeConversation::HasOpenPort() const {
+    return m_rpLink != nullptr && m_rpSettings != nullptr;
+}
+
+void CProbeConversation::SendCommand(BYTE bCommand) {
+    m_rpLink->Write(&bCommand, 1);
+}
+
+// Polls the receive count in 1 ms steps until nBytes are waiting; FALSE when the limit passes.
+BOOL CProbeConversation::WaitForReply(int nBytes) {
+    const DWORD dwStart = GetTickCount();
+    while (m_rpLink->RxCount() < nBytes) {
+        if (GetTickCount() - dwStart >= PROBE_REPLY_WAIT_MS)
+            return FALSE;
+        Sleep(1);
+    }
+    return TRUE;
+}
+
+// Takes nWaiting bytes from the link: the first PROBE_REPLY_MAX into the zero-terminated
+// buffer, the rest read and dropped, so that they do not start the next reply.
+void CProbeConversation::TakeReply(char* pBuffer, int nWaiting) {
+    const DWORD dwKeep = ReplyBytesToKeep(nWaiting);
+    m_rpLink->Read(pBuffer, dwKeep, kReadTimeoutMs);
+
+    int nExtra = nWaiting - static_cast<int>(dwKeep);
+    char szDiscard[PROBE_REPLY_BUFFER];
+    while (nExtra > 0) {
+        const DWORD dwChunk = ReplyBytesToKeep(nExtra);
+        const int nTaken = m_rpLink->Read(szDiscard, dwChunk, kReadTimeoutMs);
+        if (nTaken <= 0)
+            break;
+        nExtra -= nTaken;
+    }
+}
+
+// A reading given up on: waits for stragglers, then drops everything waiting.
+void CProbeConversation::DropUnansweredReply() {
+    Sleep(kLateReplyGraceMs);
+    char szDiscard[PROBE_REPLY_BUFFER];
+    TakeReply(szDiscard, m_rpLink->RxCount());
+}
+
+ProbeOpenResult CProbeConversation::Open(int nPort) {
+    DeleteObjects();
+
+    if (nPort >= PROBE_FIRST_PORT && nPort <= PROBE_LAST_PORT) {
+        m_rpPort = new Win32ComPort(nPort - 1, kRxQueueSize, kTxQueueSize, 0);
+        m_rpLink = new PortLink(m_rpPort);
+    }
+
+    LineErrorFlags flags = 0;
+    if (m_rpLink == nullptr || m_rpLink->GetErrorFlags(&flags) != 0)
+        return PROBE_OPEN_NO_PORT;
+
+    m_rpSettings = new LineSettings(m_rpLink);
+    if (m_rpSettings->Set(9600, 'N', 8, 1) != 0)
+        return PROBE_OPEN_BAD_SETTINGS;
+
+    SendCommand(CMD_IDENTIFY);
+    Sleep(kIdentifyPauseMs);
+
+    char szReply[PROBE_REPLY_BUFFER];
+    szReply[0] = 0;
+    const int nWaiting = m_rpLink->RxCount();
+    if (nWaiting != 0)
+        TakeReply(szReply, nWaiting);
+
+    return szReply[0] == 'T' ? PROBE_OPEN_READY : PROBE_OPEN_NOT_FOUND;
+}
+
+ProbeReadResult CProbeConversation::ReadBinary(ProbeBinaryReading* pReading) {
+    if (!HasOpenPort())
+        return PROBE_READ_NO_PORT;
+
+    SendCommand(CMD_READ_BINARY);
+    const BOOL bArrived = WaitForReply(kBinaryReplyLength);
+
+    char szReply[PROBE_REPLY_BUFFER] = {0};
+    int nRead = 0;
+    if (bArrived)
+        nRead = m_rpLink->Read(szReply, kBinaryReplyLength, kReadTimeoutMs);
+    else
+        DropUnansweredReply();
+
+    // Both bytes or no reading: a device gone between the count and the read takes none.
+    if (nRead != kBinaryReplyLength)
+        return PROBE_READ_NO_REPLY;
+    pReading->bLow = static_cast<BYTE>(szReply[0]);
+    pReading->bHigh = static_cast<BYTE>(szReply[1]);
+    pReading->fCelsius = CelsiusFromReading(pReading->bLow, pReading->bHigh);
+    pReading->dFahrenheit = FahrenheitFromCelsius(pReading->fCelsius);
+    return PROBE_READ_OK;
+}
+
+ProbeReadResult CProbeConversation::ReadAscii(char* pszText) {
+    pszText[0] = 0;
+    if (!HasOpenPort())
+        return PROBE_READ_NO_PORT;
+
+    SendCommand(CMD_READ_ASCII);
+    if (!WaitForReply(kAsciiReplyLength)) {
+        DropUnansweredReply();
+        return PROBE_READ_NO_REPLY;
+    }
+    Sleep(kAsciiSettleMs);
+    TakeReply(pszText, m_rpLink->RxCount());
+    return PROBE_READ_OK;
+}
