@@ -60,11 +60,17 @@ void CProbeConversation::SendCommand(BYTE bCommand) {
     m_rpLink->Write(&bCommand, 1);
 }
 
-// Polls the receive count in 1 ms steps until nBytes are waiting; FALSE when the limit passes.
+// A port whose device went away keeps CL_ERR_HARDWARE as its last error.
+BOOL CProbeConversation::DeviceGone() const {
+    return m_rpPort != nullptr && m_rpPort->PeekLastError() == CL_ERR_HARDWARE;
+}
+
+// Polls the receive count in 1 ms steps until nBytes are waiting; FALSE when the limit passes
+// or the device is gone.
 BOOL CProbeConversation::WaitForReply(int nBytes) {
     const DWORD dwStart = GetTickCount();
     while (m_rpLink->RxCount() < nBytes) {
-        if (GetTickCount() - dwStart >= PROBE_REPLY_WAIT_MS)
+        if (DeviceGone() || GetTickCount() - dwStart >= PROBE_REPLY_WAIT_MS)
             return FALSE;
         Sleep(1);
     }
@@ -88,8 +94,15 @@ void CProbeConversation::TakeReply(char* pBuffer, int nWaiting) {
     }
 }
 
-// A reading given up on: waits for stragglers, then drops everything waiting.
+ProbeReadResult CProbeConversation::FailedReading() const {
+    return DeviceGone() ? PROBE_READ_DEVICE_GONE : PROBE_READ_NO_REPLY;
+}
+
+// A reading given up on: waits for stragglers, then drops everything waiting. A device that is
+// gone has nothing more to send.
 void CProbeConversation::DropUnansweredReply() {
+    if (DeviceGone())
+        return;
     Sleep(kLateReplyGraceMs);
     char szDiscard[PROBE_REPLY_BUFFER];
     TakeReply(szDiscard, m_rpLink->RxCount());
@@ -139,7 +152,7 @@ ProbeReadResult CProbeConversation::ReadBinary(ProbeBinaryReading* pReading) {
 
     // Both bytes or no reading: a device gone between the count and the read takes none.
     if (nRead != kBinaryReplyLength)
-        return PROBE_READ_NO_REPLY;
+        return FailedReading();
     pReading->bLow = static_cast<BYTE>(szReply[0]);
     pReading->bHigh = static_cast<BYTE>(szReply[1]);
     pReading->fCelsius = CelsiusFromReading(pReading->bLow, pReading->bHigh);
@@ -155,7 +168,7 @@ ProbeReadResult CProbeConversation::ReadAscii(char* pszText) {
     SendCommand(CMD_READ_ASCII);
     if (!WaitForReply(kAsciiReplyLength)) {
         DropUnansweredReply();
-        return PROBE_READ_NO_REPLY;
+        return FailedReading();
     }
     Sleep(kAsciiSettleMs);
     TakeReply(pszText, m_rpLink->RxCount());

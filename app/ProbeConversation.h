@@ -37,8 +37,9 @@ enum ProbeOpenResult {
 // Outcomes of the two readings.
 enum ProbeReadResult {
     PROBE_READ_OK,
-    PROBE_READ_NO_PORT, // no Open Port has brought a port up
-    PROBE_READ_NO_REPLY // the reply did not come within the bound, or came short
+    PROBE_READ_NO_PORT,    // no Open Port has brought a port up
+    PROBE_READ_NO_REPLY,   // the reply did not come within the bound, or came short
+    PROBE_READ_DEVICE_GONE // the port's device went away (CL_ERR_HARDWARE): no wait, no reading
 };
 
 // A binary reading: the two bytes in the order received and the temperature they carry.
@@ -76,7 +77,9 @@ public:
 
 private:
     void SendCommand(BYTE bCommand);
+    BOOL DeviceGone() const;
     BOOL WaitForReply(int nBytes);
+    ProbeReadResult FailedReading() const;
     void TakeReply(char* pBuffer, int nWaiting);
     void DropUnansweredReply();
 

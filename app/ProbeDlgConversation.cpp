@@ -8,6 +8,7 @@ namespace {
 
 const char* const kNoPortOpenText = "No port open";
 const char* const kNoReplyText = "No reply";
+const char* const kDeviceGoneText = "Device gone";
 
 CProbeConversation TheConversation() {
     return CProbeConversation(g_pPort, g_pLink, g_pSettings);
@@ -64,6 +65,9 @@ void CProbeDlg::OnReadBinary() {
     case PROBE_READ_NO_REPLY:
         m_strBinary = kNoReplyText;
         break;
+    case PROBE_READ_DEVICE_GONE:
+        m_strBinary = kDeviceGoneText;
+        break;
     }
 
     UpdateData(FALSE);
@@ -92,6 +96,9 @@ void CProbeDlg::OnReadAscii() {
         break;
     case PROBE_READ_NO_REPLY:
         m_strAscii = kNoReplyText;
+        break;
+    case PROBE_READ_DEVICE_GONE:
+        m_strAscii = kDeviceGoneText;
         break;
     }
 
