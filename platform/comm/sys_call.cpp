@@ -14,13 +14,7 @@ namespace platform::sys {
 namespace {
 
 template <typename Call> Result checked(const char* name, Call call) {
-    for (;;) {
-        long value = call();
-        if (value != -1)
-            return Result{value, 0, name};
-        if (errno != EINTR)
-            return Result{-1, errno, name};
-    }
+    return retry_interrupted(name, call);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Each system call the tty driver makes, wrapped once: the result, errno and the call's name.
-// EINTR is retried inside; nothing here allocates or logs.
+// EINTR is retried inside, a bounded number of times; nothing here allocates or logs.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 
 struct termios;
@@ -15,6 +16,21 @@ struct Result {
     const char* call = ""; // e.g. "ioctl(TIOCMGET)"
     bool ok() const { return error == 0; }
 };
+
+// Retries after EINTR; a signal that keeps interrupting ends the call with EINTR after this many
+// retries, so that a storm of signals cannot spin the caller for ever.
+inline constexpr int k_interrupt_retries = 100;
+
+// Runs `call` (returning -1 with errno on failure) and retries it while it is interrupted.
+template <typename Call> Result retry_interrupted(const char* name, Call call) {
+    for (int retries = 0;; ++retries) {
+        long value = call();
+        if (value != -1)
+            return Result{value, 0, name};
+        if (errno != EINTR || retries == k_interrupt_retries)
+            return Result{-1, errno, name};
+    }
+}
 
 Result open_device(const char* path, int flags);
 Result close_descriptor(int fd);
