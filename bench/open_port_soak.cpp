@@ -1,0 +1,138 @@
+// Soak: many Open Port cycles with the identify exchange against zelt-sim, in one process.
+// Prints the open descriptors and the resident memory at 0, 1k, 5k and 10k cycles (flat is the
+// target) and the time a cycle takes. The conversation's pauses run on a clock that goes
+// `--time-scale` times faster than real time, so that 10,000 cycles take minutes, not hours.
+//   open_port_soak [--cycles N] [--time-scale N]
+#include "ProbeConversation.h"
+#include "platform/clock.h"
+#include "ports_folder.h"
+#include "sim_process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Real time sped up: a sleep of n ms lasts n / scale ms, and the tick count runs scale times
+// faster, so every wait of the conversation keeps its proportions.
+class FastClock final : public platform::Clock {
+public:
+    explicit FastClock(unsigned scale) : m_scale(scale) {}
+    std::uint32_t tick_count() override {
+        auto elapsed = std::chrono::steady_clock::now() - m_start;
+        auto real_us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+        return static_cast<std::uint32_t>(real_us * m_scale / 1000);
+    }
+    void sleep(std::uint32_t milliseconds) override {
+        if (milliseconds == 0) {
+            std::this_thread::yield();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000 / m_scale));
+    }
+
+private:
+    unsigned m_scale;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(dir);
+        --count; // the one opendir holds
+    }
+    return count;
+}
+
+double resident_megabytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+struct Options {
+    long cycles = 10000;
+    unsigned time_scale = 5;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        if (name == "--cycles")
+            options.cycles = std::atol(argv[++i]);
+        else if (name == "--time-scale")
+            options.time_scale = static_cast<unsigned>(std::atoi(argv[++i]));
+        else
+            return false;
+    }
+    return options.cycles > 0 && options.time_scale > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: open_port_soak [--cycles N] [--time-scale N]\n");
+        return 64;
+    }
+    test_support::PortsFolder folder("zelt-soak");
+    e2e::SimProcess probe(folder.path(), 5, {"--temp", "25"});
+    if (!probe.wait_ready()) {
+        std::fprintf(stderr, "open_port_soak: zelt-sim did not start\n");
+        return 1;
+    }
+    FastClock clock(options.time_scale);
+    platform::ScopedClock scoped_clock(clock);
+
+    std::vector<long> marks = {0, 1000, 5000, 10000};
+    if (options.cycles != 10000)
+        marks = {0, options.cycles / 10, options.cycles / 2, options.cycles};
+    std::printf("%8s %12s %14s %16s\n", "cycles", "descriptors", "resident MB", "ms per cycle");
+
+    ComPort* pPort = nullptr;
+    PortLink* pLink = nullptr;
+    LineSettings* pSettings = nullptr;
+    CProbeConversation conversation(pPort, pLink, pSettings);
+    long not_ready = 0;
+    long done = 0;
+    auto since = std::chrono::steady_clock::now();
+    long since_cycles = 0;
+    for (long mark : marks) {
+        for (; done < mark; ++done) {
+            if (conversation.Open(5) != PROBE_OPEN_READY)
+                ++not_ready;
+        }
+        auto now = std::chrono::steady_clock::now();
+        double per_cycle = done > since_cycles
+                               ? std::chrono::duration<double, std::milli>(now - since).count() /
+                                     static_cast<double>(done - since_cycles)
+                               : 0.0;
+        std::printf("%8ld %12d %14.1f %16.2f\n", done, open_descriptors(), resident_megabytes(),
+                    per_cycle);
+        std::fflush(stdout);
+        since = now;
+        since_cycles = done;
+    }
+    conversation.DeleteObjects();
+    std::printf("cycles not ready: %ld of %ld (time scale %u)\n", not_ready, done,
+                options.time_scale);
+    return not_ready == 0 ? 0 : 1;
+}
