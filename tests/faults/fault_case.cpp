@@ -1,0 +1,144 @@
+// The scenario of one fault case and its checks.
+#include "fault_case.h"
+
+#include "ProbeApp.h"
+#include "ProbeConversation.h"
+#include "ProbeDlg.h"
+#include "ZeltGUI_rc.h"
+#include "mapped_pty.h"
+#include "platform/comm/open_report.h"
+#include "scaled_clock.h"
+#include "scripted_probe.h"
+#include "ui/headless/session.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+namespace faults {
+namespace {
+
+// The conversation's pauses run ten times faster than real time; the probe answers at once.
+constexpr unsigned k_time_scale = 10;
+constexpr auto k_phase_limit = std::chrono::seconds(5);
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(dir);
+        --count; // the one opendir holds
+    }
+    return count;
+}
+
+bool one_of(const std::string& text, std::initializer_list<const char*> allowed) {
+    for (const char* candidate : allowed) {
+        if (text == candidate)
+            return true;
+    }
+    return false;
+}
+
+std::string shown(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return "\"" + out + "\"";
+}
+
+void quiet(const char*) {}
+
+class Scenario {
+public:
+    Scenario() {
+        faults::watch_this_thread(m_pty.slave_path().c_str());
+        m_clock.set_before_sleep([this] { m_probe.catch_up(faults::bytes_written()); });
+        platform::comm::set_open_report_hook(quiet);
+        m_dialog.Create(CProbeDlg::IDD);
+        m_driver.emplace(*m_dialog.GetModel());
+    }
+    ~Scenario() { DeleteSerialObjects(); }
+
+    // Runs one user action; false (with the failure noted) when it took too long.
+    bool phase(const char* name, const std::function<void()>& action) {
+        auto start = std::chrono::steady_clock::now();
+        action();
+        if (std::chrono::steady_clock::now() - start > k_phase_limit) {
+            fail(std::string(name) + " took over 5 s");
+            return false;
+        }
+        return true;
+    }
+    void click(int id) { m_driver->click(id); }
+    std::string text(int id) const { return m_driver->text(id); }
+    void fail(const std::string& failure) {
+        if (m_failure.empty())
+            m_failure = failure;
+    }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    CWinApp* m_app = &theApp; // the dialog loads its icon through the application
+    test_support::MappedPty m_pty{5};
+    ScriptedProbe m_probe{m_pty.master()};
+    test_support::ScaledClock m_clock{k_time_scale};
+    platform::ScopedClock m_scoped_clock{m_clock};
+    ui::headless::Session m_session{&ZeltGUIResources()};
+    CProbeDlg m_dialog;
+    std::optional<ui::headless::DialogDriver> m_driver;
+    std::string m_failure;
+};
+
+void check_field(Scenario& scenario, const char* what, const std::string& text,
+                 std::initializer_list<const char*> allowed) {
+    if (!one_of(text, allowed))
+        scenario.fail(std::string(what) + " showed " + shown(text));
+}
+
+} // namespace
+
+CaseResult run_case(const Plan& plan) {
+    CaseResult result;
+    Scenario scenario;
+    const int descriptors_before = open_descriptors();
+
+    arm(plan);
+    if (scenario.phase("Open Port", [&] { scenario.click(IDC_OPEN_PORT); }))
+        check_field(
+            scenario, "Open Port", scenario.text(IDC_STATUS),
+            {"Korvex-Zelt Ready", "no Korvex-Zelt", "COM5:No Port", "Error setting Baud Rate."});
+    if (scenario.phase("Read Binary", [&] { scenario.click(IDC_READ_BINARY); }))
+        check_field(scenario, "Read Binary", scenario.text(IDC_BINARY),
+                    {k_binary_shown, "No reply", "Device gone", "No port open"});
+    if (scenario.phase("Read ASCII", [&] { scenario.click(IDC_READ_ASCII); }))
+        check_field(scenario, "Read ASCII", scenario.text(IDC_ASCII),
+                    {k_ascii_shown, "No reply", "Device gone", "No port open"});
+    scenario.phase("teardown", [] { DeleteSerialObjects(); });
+    disarm();
+    result.counts = counts();
+    result.injected = injected();
+
+    if (scenario.phase("recovery Open Port", [&] { scenario.click(IDC_OPEN_PORT); }) &&
+        scenario.text(IDC_STATUS) != "Korvex-Zelt Ready")
+        scenario.fail("recovery Open Port showed " + shown(scenario.text(IDC_STATUS)));
+    if (scenario.phase("recovery Read Binary", [&] { scenario.click(IDC_READ_BINARY); }) &&
+        scenario.text(IDC_BINARY) != k_binary_shown)
+        scenario.fail("recovery Read Binary showed " + shown(scenario.text(IDC_BINARY)));
+    DeleteSerialObjects();
+
+    if (int after = open_descriptors(); after != descriptors_before)
+        scenario.fail("descriptors " + std::to_string(descriptors_before) + " before, " +
+                      std::to_string(after) + " after");
+    result.failure = scenario.failure();
+    return result;
+}
+
+} // namespace faults

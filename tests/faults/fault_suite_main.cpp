@@ -1,0 +1,249 @@
+// The fault suite: records the calls of a clean run, then for every call of every kind makes it
+// fail with each errno, once and from then on, each case in a child process of its own so that a
+// crash, a sanitizer report or a hang is caught. Prints the totals per call and errno and the
+// failed cases; exits 1 when any case failed.
+//   fault_suite [--jobs N] [--only CALL]
+#include "fault_case.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using faults::Call;
+using faults::Mode;
+using faults::Plan;
+
+struct Fault {
+    int error;
+    const char* name;
+};
+
+constexpr std::array k_faults{Fault{EIO, "EIO"}, Fault{EINTR, "EINTR"}, Fault{EAGAIN, "EAGAIN"},
+                              Fault{ENXIO, "ENXIO"}, Fault{ENODEV, "ENODEV"}};
+
+constexpr auto k_case_limit = std::chrono::seconds(60);
+
+struct Case {
+    Plan plan;
+    std::string name;
+    std::string failure; // filled by the run
+};
+
+// Runs one case in a child; what it says comes back through `report`.
+pid_t start_case(const Plan& plan, int& report, std::string& stderr_path) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    char path[] = "/tmp/zelt-fault-XXXXXX";
+    int err = mkstemp(path);
+    stderr_path = path;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(err, STDERR_FILENO);
+        faults::CaseResult result = faults::run_case(plan);
+        std::string line = (result.failure.empty() ? "ok" : "fail " + result.failure) + "\n";
+        for (std::size_t i = 0; i < faults::k_call_count; ++i)
+            line += std::to_string(result.counts[i]) + " ";
+        line += result.injected ? "injected\n" : "not-injected\n";
+        if (write(fds[1], line.data(), line.size()) < 0)
+            _exit(3);
+        std::fflush(nullptr);
+        std::exit(0); // leak checks run at exit in the sanitizer build
+    }
+    close(fds[1]);
+    close(err);
+    report = fds[0];
+    return pid;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+std::string first_lines(const std::string& path, int lines) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char line[512];
+        while (lines-- > 0 && std::fgets(line, sizeof line, file))
+            text += std::string("      ") + line;
+        std::fclose(file);
+    }
+    return text;
+}
+
+struct Running {
+    std::size_t index;
+    int report;
+    std::string stderr_path;
+    std::chrono::steady_clock::time_point started;
+};
+
+// Judges a finished child: its exit and its report line.
+std::string judge(int status, const std::string& report, const std::string& stderr_path) {
+    if (WIFSIGNALED(status))
+        return "died of signal " + std::to_string(WTERMSIG(status)) + "\n" +
+               first_lines(stderr_path, 12);
+    if (WEXITSTATUS(status) != 0)
+        return "exit code " + std::to_string(WEXITSTATUS(status)) + "\n" +
+               first_lines(stderr_path, 12);
+    if (report.rfind("ok", 0) == 0)
+        return {};
+    if (report.rfind("fail ", 0) == 0)
+        return report.substr(5, report.find('\n') - 5);
+    return "no report";
+}
+
+void run_all(std::vector<Case>& cases, int jobs) {
+    std::map<pid_t, Running> running;
+    std::size_t next = 0;
+    while (next < cases.size() || !running.empty()) {
+        while (next < cases.size() && static_cast<int>(running.size()) < jobs) {
+            Running run{next, -1, {}, std::chrono::steady_clock::now()};
+            pid_t pid = start_case(cases[next].plan, run.report, run.stderr_path);
+            if (pid < 0) {
+                cases[next].failure = "could not start";
+            } else {
+                running[pid] = run;
+            }
+            ++next;
+        }
+        int status = 0;
+        pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done <= 0) {
+            auto now = std::chrono::steady_clock::now();
+            for (auto& [pid, run] : running) {
+                if (now - run.started > k_case_limit)
+                    kill(pid, SIGKILL); // reaped below, judged as a hang
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        auto found = running.find(done);
+        if (found == running.end())
+            continue;
+        Running run = found->second;
+        running.erase(found);
+        std::string report = read_all(run.report);
+        close(run.report);
+        bool hung = std::chrono::steady_clock::now() - run.started > k_case_limit;
+        cases[run.index].failure =
+            hung ? "hang: killed after 60 s" : judge(status, report, run.stderr_path);
+        unlink(run.stderr_path.c_str());
+    }
+}
+
+// The clean run, in a child like every case: how many calls of each kind the scenario makes.
+bool record_clean_run(faults::Counts& counts) {
+    std::vector<Case> clean{Case{Plan{}, "clean run", {}}};
+    int report = -1;
+    std::string stderr_path;
+    pid_t pid = start_case(clean[0].plan, report, stderr_path);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string text = read_all(report);
+    close(report);
+    std::string failure = judge(status, text, stderr_path);
+    unlink(stderr_path.c_str());
+    if (!failure.empty()) {
+        std::fprintf(stderr, "fault_suite: the clean run failed: %s\n", failure.c_str());
+        return false;
+    }
+    std::size_t at = text.find('\n') + 1;
+    for (std::size_t i = 0; i < faults::k_call_count; ++i) {
+        counts[i] = std::atoi(text.c_str() + at);
+        at = text.find(' ', at) + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int jobs = 2;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--jobs") == 0)
+            jobs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    faults::Counts counts{};
+    if (!record_clean_run(counts))
+        return 1;
+
+    std::vector<Case> cases;
+    for (std::size_t c = 0; c < faults::k_call_count; ++c) {
+        Call call = static_cast<Call>(c);
+        if (!only.empty() && only != faults::call_name(call))
+            continue;
+        for (int nth = 1; nth <= counts[c]; ++nth) {
+            for (const Fault& fault : k_faults) {
+                for (Mode mode : {Mode::once, Mode::from_then_on}) {
+                    std::string name = std::string(faults::call_name(call)) + " #" +
+                                       std::to_string(nth) + " " + fault.name +
+                                       (mode == Mode::once ? " once" : " from then on");
+                    cases.push_back(Case{Plan{call, nth, fault.error, mode}, name, {}});
+                }
+            }
+        }
+    }
+    auto start = std::chrono::steady_clock::now();
+    run_all(cases, jobs);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("%-10s %6s", "call", "calls");
+    for (const Fault& fault : k_faults)
+        std::printf("  %-16s", fault.name);
+    std::printf("\n");
+    int failed_total = 0;
+    for (std::size_t c = 0; c < faults::k_call_count; ++c) {
+        Call call = static_cast<Call>(c);
+        if (!only.empty() && only != faults::call_name(call))
+            continue;
+        std::printf("%-10s %6d", std::string(faults::call_name(call)).c_str(), counts[c]);
+        for (const Fault& fault : k_faults) {
+            int total = 0;
+            int failed = 0;
+            for (const Case& each : cases) {
+                if (each.plan.call == call && each.plan.error == fault.error) {
+                    ++total;
+                    failed += each.failure.empty() ? 0 : 1;
+                }
+            }
+            failed_total += failed;
+            char cell[40];
+            std::snprintf(cell, sizeof cell, "%d cases, %d failed", total, failed);
+            std::printf("  %-16s", cell);
+        }
+        std::printf("\n");
+    }
+    std::printf("%zu cases in %.0f s, %d failed\n", cases.size(), seconds, failed_total);
+    int shown = 0;
+    for (const Case& each : cases) {
+        if (!each.failure.empty() && shown++ < 40)
+            std::printf("FAILED %s: %s\n", each.name.c_str(), each.failure.c_str());
+    }
+    return failed_total == 0 ? 0 : 1;
+}

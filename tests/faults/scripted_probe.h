@@ -1,0 +1,36 @@
+// A probe on the master side of a pty, on its own thread: it answers each command byte at once
+// ("TZELT\r" to identify, 25.0 degrees to 'B', "+25.0C\r" to 'F') and counts what it heard, so
+// that the port's side can wait until every command it wrote has been answered.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
+namespace faults {
+
+class ScriptedProbe {
+public:
+    explicit ScriptedProbe(int master);
+    ~ScriptedProbe();
+    ScriptedProbe(const ScriptedProbe&) = delete;
+    ScriptedProbe& operator=(const ScriptedProbe&) = delete;
+
+    // Waits (real time, up to a generous deadline) until the probe has heard and answered
+    // `written` bytes.
+    void catch_up(std::size_t written) const;
+
+private:
+    void run();
+
+    int m_master;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_answered{0};
+    std::thread m_thread;
+};
+
+// What the probe's replies show in the dialog.
+inline constexpr const char* k_binary_shown = "77.0";
+inline constexpr const char* k_ascii_shown = "+25.0C\r";
+
+} // namespace faults
