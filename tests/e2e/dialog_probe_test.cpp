@@ -155,6 +155,10 @@ TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) 
             return PeerReply{wire({0x90}), true}; // part of a reply, then the line goes
         });
         ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
+        // Holds the pty's number while the line is down, so that no other pty on the machine
+        // takes the name the COM entry points at before Open Port looks.
+        int number_holder = open(peer.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(number_holder, 0);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(row.read(), "Device gone");
         // Well inside the reply bound: the reading does not wait for a line that is gone.
@@ -162,6 +166,7 @@ TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) 
                   std::chrono::milliseconds(PROBE_REPLY_WAIT_MS / 2));
         ASSERT_TRUE(wait_for([&] { return !peer.is_up(); }));
         EXPECT_EQ(open_port(), "COM5:No Port");
+        close(number_holder);
 
         peer.set_responder(probe_with([](unsigned char command) {
             return command == 'B' ? wire({0x90, 0x01}) : std::string("+25.0C\r");
