@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <termios.h>
+#include <thread>
 
 namespace lab {
 
@@ -62,10 +63,7 @@ bool poll_until(Condition condition, std::chrono::milliseconds deadline) {
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end)
             return condition();
-        struct timespec pause {
-            0, 1000000
-        };
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
