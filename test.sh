@@ -18,11 +18,15 @@ run_suite() {
     echo "== $dir: build"
     cmake --build "$dir" -j "$jobs" || return 1
     echo "== $dir: test"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE drivers
 }
 
 mkdir -p build build-asan
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+# The kernel-driver lab, in the plain build only (sanitizer runtimes do not link statically)
+# and alone, since the guest's timings are part of what it checks.
+echo "== build: driver lab"
+ctest --test-dir build --output-on-failure -L drivers || status=1
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZELT_SANITIZE=ON -DZELT_BUILD_BENCH=OFF ||

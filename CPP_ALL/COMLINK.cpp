@@ -33,15 +33,60 @@ void* AllocZeroed(unsigned nSize) {
 
 void FreeBlock(void* pBlock) { ::operator delete(pBlock); }
 
-ComPort::ComPort() : m_nPortIndex(0), m_nLastError(CL_OK) {}
+namespace {
+
+// Every ComPort alive in the process, newest first; linked through the objects themselves, so
+// that making a port allocates nothing.
+ComPort* g_pNewestLivePort = nullptr;
+
+} // namespace
+
+ComPort::ComPort()
+    : m_nPortIndex(0), m_nLastError(CL_OK), m_pPrevLive(nullptr), m_pNextLive(g_pNewestLivePort) {
+    std::memcpy(m_wCountsAtBirth, g_portOpenCount, sizeof m_wCountsAtBirth);
+    if (g_pNewestLivePort != nullptr)
+        g_pNewestLivePort->m_pPrevLive = this;
+    g_pNewestLivePort = this;
+}
 
 ComPort::~ComPort() {
-    if (PortIndexInTable(m_nHeldIndex) && g_portOpenCount[m_nHeldIndex] > 0)
-        --g_portOpenCount[m_nHeldIndex];
+    if (m_pPrevLive != nullptr)
+        m_pPrevLive->m_pNextLive = m_pNextLive;
+    else
+        g_pNewestLivePort = m_pNextLive;
+    if (m_pNextLive != nullptr)
+        m_pNextLive->m_pPrevLive = m_pPrevLive;
+
+    if (HoldsOpenCount()) {
+        if (g_portOpenCount[m_nHeldIndex] > 0)
+            --g_portOpenCount[m_nHeldIndex];
+        return;
+    }
+    // A port class that raises the count itself leaves no mark: it raised it if the count rose
+    // while it lived and no other live port can have done so.
+    const int nIndex = m_nPortIndex;
+    if (!MayHaveRaised(nIndex))
+        return;
+    for (const ComPort* pOther = g_pNewestLivePort; pOther != nullptr;
+         pOther = pOther->m_pNextLive) {
+        if (pOther->m_nHeldIndex == nIndex)
+            return;
+        if (pOther->m_nPortIndex == nIndex && pOther->MayHaveRaised(nIndex))
+            return;
+    }
+    --g_portOpenCount[nIndex];
+}
+
+bool ComPort::MayHaveRaised(int nIndex) const {
+    if (!PortIndexInTable(nIndex) || m_bRefused || m_nLastError == CL_ERR_IN_USE)
+        return false;
+    return g_portOpenCount[nIndex] > m_wCountsAtBirth[nIndex];
 }
 
 int ComPort::TakeLastError() {
     int nError = m_nLastError;
+    if (nError == CL_ERR_IN_USE)
+        m_bRefused = true;
     m_nLastError = CL_OK;
     return nError;
 }

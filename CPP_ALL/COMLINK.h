@@ -71,8 +71,13 @@ void FreeBlock(void* pBlock);
 class ComPort {
 public:
     ComPort();
-    // Lowers by one the open count this object raised (see RaiseOpenCount), at the index it
-    // raised even if m_nPortIndex changed since; never below zero, never outside the table.
+    // Lowers by one the open count this object raised, never below zero, never outside the
+    // table. A count raised through RaiseOpenCount is lowered at the index it raised, even if
+    // m_nPortIndex changed since. A count a port class raised directly in g_portOpenCount is
+    // lowered at m_nPortIndex when it rose during this object's life, this object was not
+    // refused with CL_ERR_IN_USE, and no other live port on the index may have raised it (the
+    // last of those lowers it). A port that raised nothing (refused, empty, shell) leaves the
+    // table alone.
     virtual ~ComPort();
 
     // A copy would lower the open count a second time.
@@ -124,7 +129,15 @@ protected:
     std::uint16_t HeldOpenCount() const { return g_portOpenCount[m_nHeldIndex]; }
 
 private:
-    int m_nHeldIndex = -1; // index whose count this object raised, or -1
+    // Whether the count of nIndex rose during this object's life and the object was not
+    // refused, so that it may be the one that raised it.
+    bool MayHaveRaised(int nIndex) const;
+
+    int m_nHeldIndex = -1;   // index whose count this object raised, or -1
+    bool m_bRefused = false; // CL_ERR_IN_USE was stored here and taken
+    ComPort* m_pPrevLive;    // the live ports of the process, newest first
+    ComPort* m_pNextLive;
+    std::uint16_t m_wCountsAtBirth[COMLINK_MAX_PORTS]; // g_portOpenCount when this was made
 };
 
 #define COMLINK_SOURCE_PATH "..\\CPP_ALL\\COMLINK"

@@ -11,6 +11,12 @@
 // Close on Purge, LineState on SetBreak and ModemLine, ...) call them through the table of
 // operations, so a derived class that replaces one changes the others too.
 //
+// A device that goes away (unplugged, hung up) is found by the refresh that GetQueueStatus,
+// PollStatus, Read and Write make, or by a failing read or write: the port then stores
+// CL_ERR_HARDWARE, whatever it stored before, and the platform releases the device at once, so
+// that a replugged adapter gets its old name back. The handle stays the port's: every later call
+// on it fails, and Close still releases it.
+//
 // A port without its records (a shell built with a non-zero skip flag, or an empty port whose
 // allocation failed) reads and writes through no record: Open and the setters store (setters
 // also return) CL_ERR_FAILED, GetLineSettings writes the unconfigured defaults 19200, 'N', 8, 1,
@@ -66,13 +72,14 @@ public:
     // Bytes queued.
     int PutString(const char* pszText) override;
     // Queues what fits in the transmit queue without waiting; fewer than nCount stores
-    // CL_ERR_SHORT_WRITE. Returns the count queued.
+    // CL_ERR_SHORT_WRITE, or CL_ERR_HARDWARE when the device is gone. Returns the count queued.
     int Write(const void* pData, std::uint32_t nCount) override;
     // CL_OK or CL_ERR_FAILED (not stored).
     int PutPriorityChar(unsigned char c) override;
     // 0 to 255, or CL_ERR_NO_DATA at once.
     int GetChar() override;
-    // Takes only bytes already received; 0 to nCount, never negative, never stores a code.
+    // Takes only bytes already received; 0 to nCount, never negative. Stores no code but
+    // CL_ERR_HARDWARE for a device found gone.
     int Read(void* pBuffer, std::uint32_t nCount) override;
     // nWhich non-zero clears the transmit queue; 0 with nCount 0 the receive queue; otherwise
     // drains up to nCount bytes (unsigned) and answers CL_ERR_FAILED when the limit is hit.
@@ -108,8 +115,11 @@ protected:
 
 private:
     // ClearCommError into the locals; zero counts and no error bits when the call fails.
-    // ORs the error word into m_dwCommErrors.
-    void RefreshStatus(COMSTAT* pStat);
+    // ORs the error word into m_dwCommErrors. FALSE only when the device was found gone.
+    BOOL RefreshStatus(COMSTAT* pStat);
+    // After a failed platform call: stores CL_ERR_HARDWARE and answers TRUE when the failure
+    // says that the device has gone away.
+    BOOL NoteDeviceGone();
 };
 
 // One row of the parity table: the interface's letter and the DCB.Parity code.

@@ -3,16 +3,25 @@
 
 #include <cstring>
 
-void Win32ComPort::RefreshStatus(COMSTAT* pStat) {
+BOOL Win32ComPort::RefreshStatus(COMSTAT* pStat) {
     // A failing ClearCommError (no device, device gone) fills nothing: start from zero counts
     // and no error bits so that nothing is read uninitialised.
     DWORD dwErrors = 0;
     std::memset(pStat, 0, sizeof *pStat);
     if (!ClearCommError(m_hDevice, &dwErrors, pStat)) {
         std::memset(pStat, 0, sizeof *pStat);
-        dwErrors = 0;
+        return !NoteDeviceGone();
     }
     m_dwCommErrors |= dwErrors;
+    return TRUE;
+}
+
+BOOL Win32ComPort::NoteDeviceGone() {
+    // A port without a device fails with another error and keeps what it stored.
+    if (GetLastError() != ERROR_DEVICE_NOT_CONNECTED)
+        return FALSE;
+    m_nLastError = CL_ERR_HARDWARE;
+    return TRUE;
 }
 
 int Win32ComPort::Idle() {
@@ -82,7 +91,7 @@ int Win32ComPort::PutString(const char* pszText) {
 
 int Win32ComPort::Write(const void* pData, std::uint32_t nCount) {
     COMSTAT stat;
-    RefreshStatus(&stat);
+    BOOL bGone = !RefreshStatus(&stat);
     DWORD dwFree = stat.cbOutQue >= m_nTxQueueSize ? 0 : m_nTxQueueSize - stat.cbOutQue;
     DWORD dwToWrite = nCount < dwFree ? nCount : dwFree;
 
@@ -95,9 +104,13 @@ int Win32ComPort::Write(const void* pData, std::uint32_t nCount) {
         dwResult = dwToWrite;
     } else {
         dwResult = dwWritten;
-        RefreshStatus(&stat);
+        if (NoteDeviceGone())
+            bGone = TRUE;
+        if (!RefreshStatus(&stat))
+            bGone = TRUE;
     }
-    if (dwResult < nCount)
+    // A device that is gone says more than the short count it causes.
+    if (dwResult < nCount && !bGone)
         m_nLastError = CL_ERR_SHORT_WRITE;
     return static_cast<int>(dwResult);
 }
@@ -123,8 +136,10 @@ int Win32ComPort::Read(void* pBuffer, std::uint32_t nCount) {
         return 0;
     DWORD dwToRead = nCount < stat.cbInQue ? nCount : stat.cbInQue;
     if (!ReadFile(m_hDevice, pBuffer, dwToRead, &dwRead, m_pReadOverlapped) &&
-        GetLastError() != ERROR_IO_PENDING)
+        GetLastError() != ERROR_IO_PENDING) {
+        NoteDeviceGone();
         RefreshStatus(&stat);
+    }
     // Reads never overlap: an unfinished one is waited for here.
     if (dwRead < dwToRead)
         GetOverlappedResult(m_hDevice, m_pReadOverlapped, &dwRead, TRUE);

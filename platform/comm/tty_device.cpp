@@ -37,8 +37,16 @@ TtyDevice::TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const
 
 DWORD TtyDevice::fail_with(const sys::Result& result) {
     if (comm::is_device_gone(result.error))
-        m_gone = true;
+        mark_gone();
     return m_gone ? ERROR_DEVICE_NOT_CONNECTED : comm::windows_error_from_errno(result.error);
+}
+
+void TtyDevice::mark_gone() {
+    m_gone = true;
+    // The descriptor goes at once: while it is held the kernel keeps the device's name, and a
+    // replugged adapter would come back under another one.
+    m_exclusive.reset();
+    m_fd.reset();
 }
 
 DWORD TtyDevice::close() {
@@ -62,7 +70,7 @@ DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
         // Nothing arrived, or the other end has hung up: only poll can tell.
         sys::Result polled = sys::poll_now(m_fd.get(), POLLIN);
         if (polled.ok() && (polled.value & (POLLHUP | POLLERR)) != 0) {
-            m_gone = true;
+            mark_gone();
             return ERROR_DEVICE_NOT_CONNECTED;
         }
     }

@@ -1,9 +1,12 @@
 // The tty driver: a serial device or a pty behind a comm HANDLE.
 // Reads and writes never wait; what the device does not take is a smaller write count.
 // Modem lines and error counters that the device lacks (a pty) read as none.
+// A device found gone (EIO, POLLHUP) is released at once; the handle stays valid and every
+// later call fails with ERROR_DEVICE_NOT_CONNECTED.
 #pragma once
 
 #include "platform/comm/device.h"
+#include "platform/comm/termios2_speed.h"
 #include "platform/comm/unique_fd.h"
 
 #include <array>
@@ -52,10 +55,16 @@ public:
 private:
     // The Windows error for a failed call; EIO and its kin mark the device gone for good.
     DWORD fail_with(const sys::Result& result);
+    // From now on every call fails with ERROR_DEVICE_NOT_CONNECTED; the descriptor, its lock
+    // and its exclusive mode are released here, not when the handle closes.
+    void mark_gone();
     DWORD queue_counts(DWORD& in_queue, DWORD& out_queue);
     DWORD error_bits(DWORD& errors);
     DWORD set_modem_bits(int bits, bool on);
     DWORD apply_control_lines(const DCB& dcb);
+    // Writes `wanted` and reads it back; puts `before` back when the driver did not keep the
+    // format or runs a speed too far from `rate`.
+    DWORD write_and_check(const KernelLine& before, const KernelLine& wanted, DWORD rate);
 
     UniqueFd m_fd;
     ExclusiveMode m_exclusive;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace comlink_test {
@@ -102,6 +103,88 @@ TEST_F(OpenCountTest, IndexOutsideTheTableIsNeverCounted) {
         EXPECT_FALSE(port.RaiseOpenCount());
         EXPECT_FALSE(port.HoldsOpenCount());
     }
+}
+
+// A library user's port class: its Open claims the index straight in g_portOpenCount, as the
+// table's contract allows, and refuses a claimed index with CL_ERR_IN_USE.
+class DirectCountPort : public ComPort {
+public:
+    explicit DirectCountPort(int nIndex) { m_nPortIndex = nIndex; }
+    void Open(int) override {
+        if (g_portOpenCount[m_nPortIndex] != 0) {
+            m_nLastError = CL_ERR_IN_USE;
+            return;
+        }
+        ++g_portOpenCount[m_nPortIndex];
+    }
+};
+
+TEST_F(OpenCountTest, CountRaisedDirectlyIsLoweredSoTheNextPortOpens) {
+    g_portOpenCount[12] = 0;
+    for (int round = 0; round < 3; ++round) {
+        DirectCountPort port(12);
+        port.Open(12);
+        EXPECT_EQ(port.PeekLastError(), CL_OK) << "round " << round;
+        EXPECT_EQ(g_portOpenCount[12], 1);
+    }
+    EXPECT_EQ(g_portOpenCount[12], 0);
+}
+
+TEST_F(OpenCountTest, RefusedPortLeavesTheHoldersDirectCount) {
+    const struct {
+        const char* name;
+        bool made_before_the_holder_opened;
+        bool code_taken; // as PortLink::GetErrorFlags takes it
+    } cases[] = {
+        {"made after the holder opened", false, false},
+        {"made before the holder opened", true, false},
+        {"refusal taken by the caller", true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        g_portOpenCount[13] = 0;
+        {
+            DirectCountPort holder(13);
+            auto refused = std::make_unique<DirectCountPort>(13);
+            if (!row.made_before_the_holder_opened)
+                refused = nullptr;
+            holder.Open(13);
+            if (!refused)
+                refused = std::make_unique<DirectCountPort>(13);
+            refused->Open(13);
+            EXPECT_EQ(refused->PeekLastError(), CL_ERR_IN_USE);
+            if (row.code_taken)
+                refused->TakeLastError();
+            refused = nullptr;
+            EXPECT_EQ(g_portOpenCount[13], 1);
+        }
+        EXPECT_EQ(g_portOpenCount[13], 0);
+    }
+}
+
+TEST_F(OpenCountTest, PortsThatMayHaveRaisedTheCountLeaveItToTheLastOfThem) {
+    g_portOpenCount[14] = 0;
+    auto idle = std::make_unique<DirectCountPort>(14); // never opened
+    {
+        DirectCountPort holder(14);
+        holder.Open(14);
+    }
+    // Either could have raised it while both lived; the one left lowers it.
+    EXPECT_EQ(g_portOpenCount[14], 1);
+    idle = nullptr;
+    EXPECT_EQ(g_portOpenCount[14], 0);
+}
+
+TEST_F(OpenCountTest, DirectPortLeavesACountRaisedThroughTheHelper) {
+    g_portOpenCount[15] = 0;
+    CountingPort holder;
+    holder.m_nPortIndex = 15;
+    { DirectCountPort idle(15); }
+    {
+        DirectCountPort idle(15);
+        ASSERT_TRUE(holder.RaiseOpenCount());
+    }
+    EXPECT_EQ(g_portOpenCount[15], 1);
 }
 
 TEST(AllocZeroedTest, BlocksAreZeroFilled) {

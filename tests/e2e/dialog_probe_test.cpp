@@ -5,7 +5,9 @@
 #include "sim_process.h"
 #include "wait_for.h"
 
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -136,21 +138,43 @@ TEST_F(DialogOverPty, LettersInThePortFieldUseThePreviousPort) {
     EXPECT_EQ(text(IDC_PORT), "5");
 }
 
-TEST_F(DialogOverPty, ProbeHangingUpMidReplyThenComingBack) {
+TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) {
+    const struct {
+        const char* name;
+        std::function<std::string()> read;
+    } cases[] = {
+        {"Read Binary", [&] { return read_binary(); }},
+        {"Read ASCII", [&] { return read_ascii(); }},
+    };
     PtyPeer peer(m_folder.path(), 5, nullptr);
-    peer.set_responder([](unsigned char command) {
-        if (command == 0x27)
-            return PeerReply{"TZELT\r"};
-        return PeerReply{wire({0x90}), true}; // half a reading, then the line goes
-    });
-    ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
-    EXPECT_EQ(read_binary(), "No reply");
-    ASSERT_TRUE(wait_for([&] { return !peer.is_up(); }));
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        peer.set_responder([](unsigned char command) {
+            if (command == 0x27)
+                return PeerReply{"TZELT\r"};
+            return PeerReply{wire({0x90}), true}; // part of a reply, then the line goes
+        });
+        ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
+        // Holds the pty's number while the line is down, so that no other pty on the machine
+        // takes the name the COM entry points at before Open Port looks.
+        int number_holder = open(peer.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(number_holder, 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(row.read(), "Device gone");
+        // Well inside the reply bound: the reading does not wait for a line that is gone.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(PROBE_REPLY_WAIT_MS / 2));
+        ASSERT_TRUE(wait_for([&] { return !peer.is_up(); }));
+        EXPECT_EQ(open_port(), "COM5:No Port");
+        close(number_holder);
 
-    peer.set_responder(probe_with([](unsigned char) { return wire({0x90, 0x01}); }));
-    peer.come_back();
-    EXPECT_EQ(open_port(), "Korvex-Zelt Ready");
-    EXPECT_EQ(read_binary(), "77.0");
+        peer.set_responder(probe_with([](unsigned char command) {
+            return command == 'B' ? wire({0x90, 0x01}) : std::string("+25.0C\r");
+        }));
+        peer.come_back();
+        EXPECT_EQ(open_port(), "Korvex-Zelt Ready");
+        EXPECT_EQ(read_binary(), "77.0");
+    }
 }
 
 TEST_F(DialogOverPty, MissingDeviceIsNoPortAndANewPortWorksAfterwards) {

@@ -237,16 +237,88 @@ TEST_F(Win32PortTest, FailedRefreshYieldsZeroCountsAndNoErrors) {
     EXPECT_EQ(port->m_dwCommErrors, 0u);
 }
 
-TEST_F(Win32PortTest, UnpluggedDeviceReadsNothingAndWritesNothing) {
+struct GoneCase {
+    const char* name;
+    // Makes the device go away, or fails one call as a vanished device does.
+    void (*lose)(platform::comm::VirtualDevice& device);
+    // The operation that meets it; returns what the operation returned.
+    int (*meet)(TestablePort& port);
+    int returned;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+int QueueStatusCount(TestablePort& port) {
+    QueueStatus status;
+    port.GetQueueStatus(&status, 1);
+    return status.nRxCount;
+}
+
+void Unplug(platform::comm::VirtualDevice& device) {
+    device.unplug();
+}
+
+class DeviceGoneTest : public Win32PortTest, public ::testing::WithParamInterface<GoneCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeviceGoneTest,
+    ::testing::Values(GoneCase{"QueueStatusRefresh", Unplug, QueueStatusCount, 0},
+                      GoneCase{"PollStatus", Unplug,
+                               [](TestablePort& port) {
+                                   port.PollStatus();
+                                   return 0;
+                               },
+                               0},
+                      GoneCase{"ReadAfterUnplug", Unplug,
+                               [](TestablePort& port) {
+                                   char buffer[4];
+                                   return port.Read(buffer, sizeof buffer);
+                               },
+                               0},
+                      GoneCase{"ReadFileFails",
+                               [](platform::comm::VirtualDevice& device) {
+                                   device.fail("ReadFile", ERROR_DEVICE_NOT_CONNECTED);
+                               },
+                               [](TestablePort& port) {
+                                   char buffer[4];
+                                   return port.Read(buffer, sizeof buffer);
+                               },
+                               0},
+                      GoneCase{"WriteAfterUnplug", Unplug,
+                               [](TestablePort& port) { return port.Write("xy", 2); }, 0},
+                      GoneCase{"WriteFileFails",
+                               [](platform::comm::VirtualDevice& device) {
+                                   device.fail("WriteFile", ERROR_DEVICE_NOT_CONNECTED);
+                               },
+                               [](TestablePort& port) { return port.Write("xy", 2); }, 0},
+                      GoneCase{"PutCharReturnsTheStoredCode", Unplug,
+                               [](TestablePort& port) { return port.PutChar('x'); },
+                               CL_ERR_HARDWARE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DeviceGoneTest, StoresHardwareFailureAndKeepsTheHandle) {
+    const GoneCase& c = GetParam();
     auto port = open_port();
     m_device->queue_receive("abc");
-    m_device->unplug();
+    c.lose(*m_device);
+    EXPECT_EQ(c.meet(*port), c.returned);
+    EXPECT_EQ(port->PeekLastError(), CL_ERR_HARDWARE);
+    EXPECT_EQ(port->m_dwCommErrors, 0u);
+    // The handle is still the port's to release.
+    EXPECT_EQ(port->Close(), CL_OK);
+}
+
+TEST_F(Win32PortTest, OtherRefreshFailuresStoreNothing) {
+    auto port = open_port();
+    port->m_nLastError = CL_ERR_BREAK;
+    m_device->fail("ClearCommError", ERROR_INVALID_HANDLE);
+    QueueStatus status;
+    port->GetQueueStatus(&status, 1);
     char buffer[4];
     EXPECT_EQ(port->Read(buffer, sizeof buffer), 0);
-    EXPECT_EQ(port->GetChar(), CL_ERR_NO_DATA);
-    EXPECT_EQ(port->Write("xy", 2), 0);
-    EXPECT_EQ(port->PeekLastError(), CL_ERR_SHORT_WRITE);
-    EXPECT_EQ(port->m_dwCommErrors, 0u);
+    EXPECT_EQ(port->PeekLastError(), CL_ERR_BREAK);
 }
 
 // Records which operations run, so that the table-of-operations paths show.

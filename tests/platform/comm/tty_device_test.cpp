@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -29,6 +30,19 @@ DWORD wait_for_received(HANDLE handle, DWORD count) {
            std::chrono::steady_clock::now() < give_up)
         usleep(1000);
     return stat.cbInQue;
+}
+
+// How many of this process's descriptors name `path` (a pty's node goes with its master, and
+// the descriptors then name it "(deleted)").
+int descriptors_open_on(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target == path || target == path + " (deleted)")
+            ++count;
+    }
+    return count;
 }
 
 TEST(TtyOpen, SecondOpenerIsDeniedAndExclusiveModeEndsWithTheHandle) {
@@ -140,6 +154,7 @@ TEST(TtyDevice, PeerHangingUpMakesEveryLaterCallFail) {
     ASSERT_TRUE(ReadFile(handle, &byte, 1, &read, nullptr));
     EXPECT_EQ(byte, 'a');
 
+    ASSERT_EQ(descriptors_open_on(pty.slave_path()), 2) << "the port's and the pair's own";
     pty.close_master();
     DWORD errors = 0;
     COMSTAT stat{};
@@ -147,6 +162,8 @@ TEST(TtyDevice, PeerHangingUpMakesEveryLaterCallFail) {
     DWORD written = 0;
     EXPECT_FALSE(ReadFile(handle, &byte, 1, &read, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    // Released at once, before the handle closes, so the kernel can hand the name out again.
+    EXPECT_EQ(descriptors_open_on(pty.slave_path()), 1);
     EXPECT_FALSE(ClearCommError(handle, &errors, &stat));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(WriteFile(handle, "x", 1, &written, nullptr));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,6 +103,51 @@ TEST_P(PtyLineSettings, ReachesTheTermiosTheOtherSideReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PtyLineSettings, ::testing::ValuesIn(k_line_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SpeedSequenceCase {
+    const char* name;
+    unsigned left_by_another_program; // 0: the line is left as the pty starts
+    std::vector<DWORD> rates;         // set in turn through SetCommState
+};
+
+void PrintTo(const SpeedSequenceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const SpeedSequenceCase k_speed_sequences[] = {
+    {"fresh_port_on_a_line_left_at_250000", 250000, {19200}},
+    {"custom_then_standard", 0, {250000, 9600}},
+    {"custom_then_other_custom", 0, {250000, 31250}},
+    {"standard_custom_standard", 0, {115200, 31250, 115200}},
+};
+
+class PtySpeedSequence : public ::testing::TestWithParam<SpeedSequenceCase> {};
+
+TEST_P(PtySpeedSequence, InputSpeedFollowsTheOutputSpeed) {
+    const SpeedSequenceCase& row = GetParam();
+    MappedPty pty(25);
+    if (row.left_by_another_program != 0) {
+        ASSERT_TRUE(tty::set_any_speed(pty.slave(), row.left_by_another_program).ok());
+    }
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    for (DWORD rate : row.rates) {
+        SCOPED_TRACE(rate);
+        DCB dcb{};
+        ASSERT_TRUE(GetCommState(handle, &dcb));
+        dcb.BaudRate = rate;
+        ASSERT_TRUE(SetCommState(handle, &dcb)) << GetLastError();
+        unsigned output_rate = 0;
+        unsigned input_rate = 0;
+        ASSERT_TRUE(tty::get_speeds(pty.slave(), output_rate, input_rate).ok());
+        EXPECT_EQ(output_rate, rate);
+        EXPECT_EQ(input_rate, rate);
+    }
+    CloseHandle(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtySpeedSequence, ::testing::ValuesIn(k_speed_sequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PtyLineSettings, XonAndXoffCharactersReachStartAndStop) {

@@ -1,0 +1,247 @@
+// The lab's run: start zelt-sim, boot QEMU, serve the guest's requests, collect its result.
+#include "lab_session.h"
+
+#include "child_process.h"
+#include "lab_protocol.h"
+#include "qmp_client.h"
+#include "socket_peer.h"
+#include "unix_socket.h"
+
+#include "sim/probe_model.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace lab {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* k_ftdi_id = "ftdi";
+// The character QEMU's multiplexer takes for its commands, and its command for a break.
+constexpr const char* k_mux_break = "\x01"
+                                    "b";
+
+void say(const std::string& text) {
+    std::printf("lab: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+struct BootResult {
+    enum class Outcome { finished, no_boot, failed } outcome;
+    int exit_code = 2;
+};
+
+std::string accelerator_option(Accelerator accelerator) {
+    return accelerator == Accelerator::kvm ? "kvm" : "tcg";
+}
+
+// zelt-sim on a pty of its own, mapped as COM5 in a folder of the lab's; returns the pty's path.
+std::string start_sim(const LabConfig& config, ChildProcess& sim, std::string& error) {
+    fs::path ports = fs::path(config.work_dir) / "sim-ports";
+    fs::create_directories(ports);
+    std::string celsius = std::to_string(k_probe_celsius);
+    error = sim.start(
+        {config.sim_program, "--ports-dir", ports.string(), "--com", std::to_string(k_sim_com),
+         "--temp", celsius, "--ascii", std::string(k_probe_ascii), "--log",
+         (fs::path(config.work_dir) / "zelt-sim-talk.log").string()},
+        ChildProcess::Streams::to_file, (fs::path(config.work_dir) / "zelt-sim.out").string());
+    if (!error.empty())
+        return {};
+    fs::path entry = ports / ("com" + std::to_string(k_sim_com));
+    for (int tries = 0; tries < 500; ++tries) {
+        std::error_code missing;
+        fs::path target = fs::read_symlink(entry, missing);
+        if (!missing)
+            return target.string();
+        if (sim.wait_exit(10ms)) {
+            error = "zelt-sim ended at start; see zelt-sim.out";
+            return {};
+        }
+    }
+    error = "zelt-sim did not map COM" + std::to_string(k_sim_com);
+    return {};
+}
+
+std::vector<std::string> qemu_command(const LabConfig& config, Accelerator accelerator,
+                                      const std::string& sim_pty) {
+    fs::path work = config.work_dir;
+    return {"qemu-system-x86_64", "-accel", accelerator_option(accelerator), "-m", "256", "-smp",
+            "1", "-nographic", "-nodefaults", "-no-reboot", "-kernel", config.kernel, "-initrd",
+            config.initrd, "-append", "console=ttyS0 quiet panic=-1",
+            // The console: the guest's output is read here, the host's answers typed in.
+            "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console",
+            // A 16550 on the ISA bus wired to zelt-sim's pty; the guest's line settings reach it.
+            "-chardev", "serial,id=sim,path=" + sim_pty, "-device", "isa-serial,chardev=sim",
+            // A PCI 16550 behind a multiplexer, whose command character sends a break.
+            "-chardev",
+            "socket,id=breaks,path=" + (work / "breaks.sock").string() +
+                ",server=on,wait=off,mux=on",
+            "-device", "pci-serial,chardev=breaks",
+            // An FTDI adapter on xHCI; a plain socket, since a multiplexer takes only four
+            // front ends in its life and every replug is a new one.
+            "-device", "qemu-xhci,id=xhci", "-chardev",
+            "socket,id=ftdi,path=" + (work / "ftdi.sock").string() + ",server=on,wait=off",
+            "-device", std::string("usb-serial,id=") + k_ftdi_id + ",bus=xhci.0,chardev=ftdi",
+            // The monitor, for unplugging and replugging the adapter.
+            "-qmp", "unix:" + (work / "qmp.sock").string() + ",server=on,wait=off"};
+}
+
+// Carries out one request of the guest; an error text, empty when done.
+std::string serve_request(const std::string& what, QmpClient& qmp, SocketPeer& breaks) {
+    if (what == k_send_break)
+        return breaks.send(k_mux_break) ? std::string() : "the break socket is gone";
+    if (what == k_unplug_ftdi) {
+        if (std::string error = qmp.execute("device_del", {{"id", k_ftdi_id}}); !error.empty())
+            return error;
+        return qmp.wait_device_deleted(k_ftdi_id, 20s) ? std::string()
+                                                       : "no DEVICE_DELETED for the adapter";
+    }
+    if (what == k_replug_ftdi) {
+        return qmp.execute(
+            "device_add",
+            {{"driver", "usb-serial"}, {"id", k_ftdi_id}, {"bus", "xhci.0"}, {"chardev", "ftdi"}});
+    }
+    return "unknown request";
+}
+
+BootResult boot(const LabConfig& config, Accelerator accelerator, const std::string& sim_pty,
+                std::chrono::seconds boot_deadline) {
+    for (const char* name : {"breaks.sock", "ftdi.sock", "qmp.sock"}) {
+        std::error_code ignored;
+        fs::remove(fs::path(config.work_dir) / name, ignored);
+    }
+    say("booting with " + accelerator_option(accelerator));
+    ChildProcess qemu;
+    if (std::string error =
+            qemu.start(qemu_command(config, accelerator, sim_pty), ChildProcess::Streams::piped);
+        !error.empty()) {
+        say("cannot start QEMU: " + error);
+        return {BootResult::Outcome::failed};
+    }
+    QmpClient qmp;
+    // The probe behind the FTDI adapter answers at any line speed; the adapter only attaches
+    // once this end is connected.
+    sim::ProbeSettings settings;
+    settings.temperatures = {k_probe_celsius};
+    settings.ascii_text = std::string(k_probe_ascii);
+    sim::ProbeModel probe(settings);
+    SocketPeer ftdi([&probe](const std::string& received) {
+        std::string reply;
+        for (char command : received)
+            reply += probe.reply_to(static_cast<unsigned char>(command));
+        return reply;
+    });
+    SocketPeer breaks([](const std::string&) { return std::string(); });
+    fs::path work = config.work_dir;
+    for (auto [what, error] :
+         {std::pair{"monitor", qmp.connect((work / "qmp.sock").string())},
+          std::pair{"FTDI socket", ftdi.connect((work / "ftdi.sock").string())},
+          std::pair{"break socket", breaks.connect((work / "breaks.sock").string())}}) {
+        if (!error.empty()) {
+            say(std::string("no ") + what + ": " + error);
+            return {BootResult::Outcome::failed};
+        }
+    }
+
+    LineReader console(qemu.output_fd());
+    const auto started = std::chrono::steady_clock::now();
+    auto give_up = started + boot_deadline;
+    bool booted = false;
+    std::string line;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            give_up - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (!booted)
+                return {BootResult::Outcome::no_boot};
+            say("the guest did not finish within " + std::to_string(config.run_deadline.count()) +
+                " s");
+            return {BootResult::Outcome::failed};
+        }
+        if (!console.next_line(line, left)) {
+            if (!console.closed())
+                continue;
+            auto status = qemu.wait_exit(5s);
+            say("QEMU ended before the guest finished (exit status " +
+                (status ? std::to_string(*status) : std::string("unknown")) + ")");
+            return {BootResult::Outcome::failed};
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        if (!booted && line.find(k_boot_marker) != std::string::npos) {
+            booted = true;
+            auto boot_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            say("guest up after " + std::to_string(boot_time.count()) + " ms");
+            give_up = std::chrono::steady_clock::now() + config.run_deadline;
+        } else if (auto at = line.find(k_request_prefix); at != std::string::npos) {
+            std::string what = line.substr(at + k_request_prefix.size());
+            std::string error = serve_request(what, qmp, breaks);
+            if (!error.empty())
+                say("request " + what + " failed: " + error);
+            qemu.write_input(std::string(error.empty() ? k_ack_prefix : k_nak_prefix) + what +
+                             "\n");
+        } else if (auto done = line.find(k_done_prefix); done != std::string::npos) {
+            int code = std::atoi(line.c_str() + done + k_done_prefix.size());
+            if (!qemu.wait_exit(20s))
+                say("QEMU did not power off; stopped");
+            return {BootResult::Outcome::finished, code};
+        }
+    }
+}
+
+} // namespace
+
+Accelerator choose_accelerator(std::string& reason) {
+    if (access("/dev/kvm", R_OK | W_OK) != 0) {
+        reason = "no usable /dev/kvm";
+        return Accelerator::tcg;
+    }
+    // A nested KVM of this kind takes the guest no further than the firmware's last line.
+    if (fs::exists("/sys/module/kvm_pvm")) {
+        reason = "/dev/kvm comes from kvm_pvm, under which a stock kernel does not boot";
+        return Accelerator::tcg;
+    }
+    reason = "KVM, with TCG when the guest does not come up";
+    return Accelerator::kvm_then_tcg;
+}
+
+int run_lab(const LabConfig& config) {
+    ChildProcess sim;
+    std::string error;
+    std::string sim_pty = start_sim(config, sim, error);
+    if (!error.empty()) {
+        say(error);
+        return 2;
+    }
+    say("zelt-sim on " + sim_pty);
+    BootResult result{BootResult::Outcome::no_boot};
+    if (config.accelerator != Accelerator::tcg) {
+        result = boot(config, Accelerator::kvm, sim_pty,
+                      config.accelerator == Accelerator::kvm_then_tcg ? config.kvm_boot_deadline
+                                                                      : config.boot_deadline);
+        if (result.outcome == BootResult::Outcome::no_boot &&
+            config.accelerator == Accelerator::kvm_then_tcg)
+            say("no guest under KVM within " + std::to_string(config.kvm_boot_deadline.count()) +
+                " s; TCG instead");
+    }
+    if (result.outcome == BootResult::Outcome::no_boot && config.accelerator != Accelerator::kvm)
+        result = boot(config, Accelerator::tcg, sim_pty, config.boot_deadline);
+    switch (result.outcome) {
+    case BootResult::Outcome::finished:
+        say(result.exit_code == 0 ? "every case passed" : "some cases failed");
+        return result.exit_code == 0 ? 0 : 1;
+    case BootResult::Outcome::no_boot:
+        say("the guest did not come up");
+        return 2;
+    case BootResult::Outcome::failed:
+        return 2;
+    }
+    return 2;
+}
+
+} // namespace lab
