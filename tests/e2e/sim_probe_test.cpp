@@ -195,7 +195,11 @@ TEST(SimProgram, RemovesItsEntryWhenStopped) {
     const struct {
         const char* how;
         int signal;
-    } cases[] = {{"end of input", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    } cases[] = {{"end of input", 0},
+                 {"SIGTERM", SIGTERM},
+                 {"SIGINT", SIGINT},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGQUIT", SIGQUIT}};
     for (const auto& row : cases) {
         test_support::PortsFolder folder;
         e2e::SimProcess sim(folder.path(), 7, {});
