@@ -106,7 +106,7 @@ MapEnvironment MapEnvironment::from_process() {
             environment_value("HOME")};
 }
 
-std::string folder_problem(const std::string& path) {
+std::string folder_text_problem(std::string_view path) {
     if (path.empty())
         return "it is empty";
     if (has_control_character(path))
@@ -115,6 +115,12 @@ std::string folder_problem(const std::string& path) {
         return "it is " + std::to_string(path.size()) + " characters long, more than the " +
                std::to_string(k_max_folder_length) + " a folder path can have";
     }
+    return {};
+}
+
+std::string folder_problem(const std::string& path) {
+    if (std::string problem = folder_text_problem(path); !problem.empty())
+        return problem;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)

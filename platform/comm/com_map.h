@@ -53,8 +53,12 @@ struct MapEnvironment {
     static MapEnvironment from_process();
 };
 
-// Why `path` cannot be a folder of the map, or empty when it can be: it is empty, holds a
-// control character, is too long, does not exist, or is not a folder.
+// Why the text `path` cannot name a folder of the map, or empty when it can: it is empty,
+// holds a control character, or is too long to hold entries.
+std::string folder_text_problem(std::string_view path);
+
+// folder_text_problem, and then whether the folder is there: it does not exist, cannot be
+// looked at, or is not a folder.
 std::string folder_problem(const std::string& path);
 
 enum class ResolveFailure {

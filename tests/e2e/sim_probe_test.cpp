@@ -5,6 +5,7 @@
 #include "sim/sim_options.h"
 #include "sim_process.h"
 #include "wait_for.h"
+#include "zelt_version.h"
 
 #include <gtest/gtest.h>
 
@@ -61,26 +62,108 @@ TEST(SimOptions, RejectsBadCommandLinesAndNeedsAFolder) {
         {{}, "/tmp/x", true},
         {{}, nullptr, false},
         {{"--ports-dir", "/tmp/y"}, nullptr, true},
+        {{"--ports-dir", "/tmp/a\nb"}, nullptr, false},
+        {{}, "/tmp/a\x1b[2J", false},
         {{"--com", "0"}, "/tmp/x", false},
         {{"--com", "five"}, "/tmp/x", false},
+        {{"--com", "COM7"}, "/tmp/x", true},
         {{"--split", "3"}, "/tmp/x", false},
         {{"--split", "0:5"}, "/tmp/x", false},
         {{"--temp", "warm"}, "/tmp/x", false},
+        {{"--temp", "1", "--script", "2,3"}, "/tmp/x", false},
         {{"--delay"}, "/tmp/x", false},
+        {{"--delay", "-5"}, "/tmp/x", false},
+        {{"--return-after", "-1"}, "/tmp/x", false},
         {{"--frobnicate", "1"}, "/tmp/x", false},
+        {{"stray"}, "/tmp/x", false},
     };
     for (const auto& row : cases) {
         auto parsed = sim::parse_options(row.arguments, row.environment_ports);
-        EXPECT_EQ(parsed.error.empty(), row.good)
-            << testing::PrintToString(row.arguments) << ": " << parsed.error;
+        EXPECT_EQ(!parsed.exit_code.has_value(), row.good)
+            << testing::PrintToString(row.arguments) << ": " << parsed.output;
+        if (!row.good) {
+            EXPECT_EQ(parsed.exit_code, 2) << testing::PrintToString(row.arguments);
+            EXPECT_EQ(parsed.output.rfind("zelt-sim: ", 0), 0u) << parsed.output;
+        }
     }
-    auto parsed = sim::parse_options(
-        {"--script", "1,-2.5", "--split", "3:7", "--ascii", "a\\0%b\\x41"}, "/tmp/x");
-    ASSERT_EQ(parsed.error, "");
+    auto parsed =
+        sim::parse_options({"--script", "1,-2.5", "--split", "3:7", "--ascii", "a\\0%b\\x41",
+                            "--com", "com9", "--no-pace", "--hangup-after", "2"},
+                           "/tmp/x");
+    ASSERT_FALSE(parsed.exit_code) << parsed.output;
     EXPECT_EQ(parsed.options.probe.temperatures, (std::vector<double>{1.0, -2.5}));
     EXPECT_EQ(parsed.options.split_pieces, 3u);
     EXPECT_EQ(parsed.options.split_gap_ms, 7u);
     EXPECT_EQ(parsed.options.probe.ascii_text, std::string("a\0%bA", 5));
+    EXPECT_EQ(parsed.options.com_number, 9);
+    EXPECT_FALSE(parsed.options.pace);
+    EXPECT_EQ(parsed.options.hangup_after, 2u);
+    EXPECT_EQ(parsed.options.ports_dir, "/tmp/x");
+    parsed = sim::parse_options({"--temp", "-4.25", "--ports-dir", "/tmp/z"}, "/tmp/x");
+    EXPECT_EQ(parsed.options.probe.temperatures, (std::vector<double>{-4.25}));
+    EXPECT_EQ(parsed.options.ports_dir, "/tmp/z");
+}
+
+// zelt-sim run with `arguments`: its exit status and what it printed on each stream.
+struct SimRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+SimRun run_sim(const std::vector<std::string>& arguments) {
+    std::string program = e2e::sim_program();
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    SimRun run;
+    run.out = read_all(out[0]);
+    run.err = read_all(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(SimProgram, HelpAndVersionOnStandardOutputErrorsOnStandardError) {
+    SimRun help = run_sim({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--hangup-after"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit codes"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    SimRun version = run_sim({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("zelt-sim ") + ZELT_VERSION_STRING + "\n");
+
+    SimRun bad = run_sim({"--ports-dir", "/tmp", "--split", "x"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("zelt-sim: bad --split", 0), 0u) << bad.err;
 }
 
 // The program's end of the cable, set up with termios as a serial program would.
