@@ -1,6 +1,7 @@
 // zelt-sim on its own: its reply formats and options, and the running program over a pty,
 // driven with plain termios calls.
 #include "ports_folder.h"
+#include "program_run.h"
 #include "sim/probe_model.h"
 #include "sim/sim_options.h"
 #include "sim_process.h"
@@ -104,63 +105,22 @@ TEST(SimOptions, RejectsBadCommandLinesAndNeedsAFolder) {
     EXPECT_EQ(parsed.options.ports_dir, "/tmp/z");
 }
 
-// zelt-sim run with `arguments`: its exit status and what it printed on each stream.
-struct SimRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    return text;
-}
-
-SimRun run_sim(const std::vector<std::string>& arguments) {
-    std::string program = e2e::sim_program();
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        return {};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    SimRun run;
-    run.out = read_all(out[0]);
-    run.err = read_all(err[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+test_support::ProgramRun run_sim(const std::vector<std::string>& arguments) {
+    return test_support::run_program(e2e::sim_program(), arguments);
 }
 
 TEST(SimProgram, HelpAndVersionOnStandardOutputErrorsOnStandardError) {
-    SimRun help = run_sim({"--help"});
+    auto help = run_sim({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--hangup-after"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("Exit codes"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
-    SimRun version = run_sim({"--version"});
+    auto version = run_sim({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("zelt-sim ") + ZELT_VERSION_STRING + "\n");
 
-    SimRun bad = run_sim({"--ports-dir", "/tmp", "--split", "x"});
+    auto bad = run_sim({"--ports-dir", "/tmp", "--split", "x"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err.rfind("zelt-sim: bad --split", 0), 0u) << bad.err;

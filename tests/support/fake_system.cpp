@@ -77,8 +77,11 @@ void FakeSystem::add_uart(const std::string& name, dev_t device, int port_type) 
 }
 
 void FakeSystem::add_usb_serial(const std::string& name, dev_t device, const Usb& usb) const {
-    std::string usb_device = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-2";
-    std::string interface = usb_device + "/1-2:1.0";
+    // Each adapter on a port of its own: 1-1, 1-2, ... by the order they are added.
+    static int s_port = 0;
+    std::string usb_port = "1-" + std::to_string(++s_port);
+    std::string usb_device = "sys/devices/pci0000:00/0000:00:14.0/usb1/" + usb_port;
+    std::string interface = usb_device + "/" + usb_port + ":1.0";
     write(usb_device + "/idVendor", usb.vendor + "\n");
     write(usb_device + "/idProduct", usb.product + "\n");
     if (!usb.serial.empty())
