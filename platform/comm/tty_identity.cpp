@@ -68,6 +68,28 @@ CharDeviceKind classify_char_device(dev_t device, const SystemRoots& roots) {
     return device_class == "tty" ? CharDeviceKind::serial_tty : CharDeviceKind::not_terminal;
 }
 
+std::string not_a_port_reason(const struct stat& info, const SystemRoots& roots) {
+    if (!S_ISCHR(info.st_mode)) {
+        const char* kind = S_ISDIR(info.st_mode)   ? "a folder"
+                           : S_ISREG(info.st_mode) ? "a regular file"
+                                                   : "not a character device";
+        return std::string("not a terminal device (") + kind + ")";
+    }
+    switch (classify_char_device(info.st_rdev, roots)) {
+    case CharDeviceKind::serial_tty:
+    case CharDeviceKind::pseudo_terminal:
+    case CharDeviceKind::unknown:
+        return {};
+    case CharDeviceKind::pty_multiplexer:
+        return "not a port: the pseudo-terminal multiplexer makes a new pty at every open";
+    case CharDeviceKind::controlling_terminal:
+        return "not a port: /dev/tty is the terminal of whoever opens it";
+    case CharDeviceKind::not_terminal:
+        return "not a terminal device (a " + kernel_device_class(info.st_rdev, roots) + " device)";
+    }
+    return {};
+}
+
 bool is_console_tty(std::string_view kernel_name, const SystemRoots& roots) {
     if (kernel_name.empty())
         return false;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::comm {
@@ -27,6 +28,12 @@ std::string kernel_device_name(dev_t device, const SystemRoots& roots);
 
 // The sysfs class of a character device number ("tty", "mem"); empty when unknown.
 std::string kernel_device_class(dev_t device, const SystemRoots& roots);
+
+// Why a file that stat described is no port, or empty when it may be one: "not a terminal
+// device (a regular file)", "not a terminal device (a mem device)", "not a port: the
+// pseudo-terminal multiplexer makes a new pty at every open", "not a port: /dev/tty is the
+// terminal of whoever opens it". A number sysfs does not know may be a port.
+std::string not_a_port_reason(const struct stat& info, const SystemRoots& roots);
 
 // True when the tty of this kernel name ("ttyS0") is a system console: listed in
 // <sys>/class/tty/console/active or marked in its own console attribute. "console" itself

@@ -38,37 +38,15 @@ Failure from_errno(const comm::OpenSubject& subject, comm::OpenStep step, const 
             comm::open_failure_reason(subject, step, result.error, device)};
 }
 
-Failure not_a_port(std::string reason) {
-    return {ERROR_FILE_NOT_FOUND, std::move(reason)};
-}
-
 // Refuses, before anything is opened, what is not a terminal device: a file or folder that a
 // COM entry names by mistake, /dev/null, and the tty nodes that are no port (opening /dev/ptmx
 // makes a new pty; /dev/tty is the opener's own terminal). A number sysfs does not know is let
 // through to the terminal check after opening.
 Failure check_kind(const struct stat& info) {
-    if (!S_ISCHR(info.st_mode)) {
-        const char* kind = S_ISDIR(info.st_mode)   ? "a folder"
-                           : S_ISREG(info.st_mode) ? "a regular file"
-                                                   : "not a character device";
-        return not_a_port(std::string("not a terminal device (") + kind + ")");
-    }
-    switch (comm::classify_char_device(info.st_rdev, comm::system_roots())) {
-    case comm::CharDeviceKind::serial_tty:
-    case comm::CharDeviceKind::pseudo_terminal:
-    case comm::CharDeviceKind::unknown:
+    std::string reason = comm::not_a_port_reason(info, comm::system_roots());
+    if (reason.empty())
         return {};
-    case comm::CharDeviceKind::pty_multiplexer:
-        return not_a_port("not a port: the pseudo-terminal multiplexer makes a new pty at every "
-                          "open");
-    case comm::CharDeviceKind::controlling_terminal:
-        return not_a_port("not a port: /dev/tty is the terminal of whoever opens it");
-    case comm::CharDeviceKind::not_terminal: {
-        std::string device_class = comm::kernel_device_class(info.st_rdev, comm::system_roots());
-        return not_a_port("not a terminal device (a " + device_class + " device)");
-    }
-    }
-    return {};
+    return {ERROR_FILE_NOT_FOUND, std::move(reason)};
 }
 
 bool is_pty_slave(const struct stat& info) {

@@ -33,22 +33,21 @@ TEST_F(ComlinkPortsTest, DoctorFindsEveryReasonAPortCannotBeUsed) {
              "\n",
          "COM6 cannot be used: in use by PID 812 (ModemManager); ModemManager tries every new "
          "serial device as a modem"},
-        {"COM3", 1,
-         "  X device  " + ports() + "/com3 does not exist (it is a link to /dev/ttyUSB7)\n",
-         "COM3 cannot be used: " + ports() + "/com3 does not exist"},
+        {"COM3", 1, "  X device  " + ports() + "/com3: does not exist (a link to /dev/ttyUSB7)\n",
+         "COM3 cannot be used: " + ports() + "/com3: does not exist"},
         {"COM2", 1, "",
          "COM2 cannot be used: " + ports() +
-             "/com2 is not a terminal device (a mem "
+             "/com2: not a terminal device (a mem "
              "device)\n"},
         {"/dev/urandom", 1, "",
-         "/dev/urandom cannot be used: /dev/urandom is not a terminal device (a mem device)\n"},
+         "/dev/urandom cannot be used: /dev/urandom: not a terminal device (a mem device)\n"},
         {"COM1", 1, "  X map     no COM map entry, and " + dev("ttyS0") + " is the system console",
          "COM1 cannot be used: no COM map entry"},
         {"COM9", 1,
          "  X device  " + dev("ttyS8") +
-             " does not exist\n    mend    map the port to its "
+             ": does not exist\n    mend    map the port to its "
              "device: comlink-ports map 9 DEVICE\n",
-         "COM9 cannot be used: " + dev("ttyS8") + " does not exist\n"},
+         "COM9 cannot be used: " + dev("ttyS8") + ": does not exist\n"},
         {"COM18", 0, "  ! number  Zelt GUI opens COM1 to COM16 only\n", "COM18 can be used.\n"},
         {dev("ttyS0"), 0, "  ! console it is the system console", dev("ttyS0") + " can be used.\n"},
     };

@@ -23,11 +23,11 @@ TEST_F(ComlinkPortsTest, MapRefusesWhatIsNoPortAndWritesNothing) {
         {{"map", "5", "ttyUSB0"},
          1,
          "give the device's whole path, not ttyUSB0 (did you mean " + dev("ttyUSB0") + "?)"},
-        {{"map", "6", "/dev/does-not-exist"}, 1, "/dev/does-not-exist does not exist"},
-        {{"map", "7", "/etc/passwd"}, 1, "/etc/passwd is not a terminal device (a regular file)"},
-        {{"map", "7", "/etc"}, 1, "/etc is not a terminal device (a folder)"},
-        {{"map", "7", dev("null")}, 1, dev("null") + " is not a terminal device (a mem device)"},
-        {{"map", "7", "/dev/ptmx"}, 1, "/dev/ptmx is the pseudo-terminal multiplexer, not a port"},
+        {{"map", "6", "/dev/does-not-exist"}, 1, "/dev/does-not-exist: does not exist"},
+        {{"map", "7", "/etc/passwd"}, 1, "/etc/passwd: not a terminal device (a regular file)"},
+        {{"map", "7", "/etc"}, 1, "/etc: not a terminal device (a folder)"},
+        {{"map", "7", dev("null")}, 1, dev("null") + ": not a terminal device (a mem device)"},
+        {{"map", "7", "/dev/ptmx"}, 1, "/dev/ptmx: not a port: the pseudo-terminal multiplexer"},
         {{"map", "0", dev("ttyUSB0")}, 2, "not a COM number: 0 (1 to 9999, as 5 or COM5)"},
         {{"map", "LPT1", dev("ttyUSB0")}, 2, "not a COM number: LPT1"},
         {{"map", "5"}, 2, "DEVICE is required"},
@@ -61,6 +61,16 @@ TEST_F(ComlinkPortsTest, MapStoresTheByIdNameAndTheLibraryOpensIt) {
         ::usleep(1000);
     EXPECT_EQ(byte, 'B');
     CloseHandle(handle);
+}
+
+TEST_F(ComlinkPortsTest, MapKeepsAStableNameTheUserGave) {
+    m_fake.link("dev/comlink-com5", dev("ttyUSB0"));
+    for (const std::string& stable : {dev("comlink-com5"), by_id()}) {
+        CommandResult mapped = run({"map", "5", stable});
+        EXPECT_EQ(mapped.code, 0) << mapped.err;
+        EXPECT_EQ(entry(ports(), 5), stable);
+        EXPECT_EQ(mapped.out.find("by-id name"), std::string::npos) << mapped.out;
+    }
 }
 
 TEST_F(ComlinkPortsTest, MapNotesWhatAUserShouldKnow) {

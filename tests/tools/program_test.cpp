@@ -22,7 +22,7 @@ TEST(ComlinkPortsProgram, HelpVersionAndExitCodes) {
         {{"--version"}, 0, std::string("comlink-ports ") + ZELT_VERSION_STRING + "\n", ""},
         {{"frobnicate"}, 2, "", "comlink-ports: "},
         {{"map", "5"}, 2, "", "comlink-ports: DEVICE is required"},
-        {{"doctor", "/etc/passwd"}, 1, "  X device  /etc/passwd is not a terminal device", ""},
+        {{"doctor", "/etc/passwd"}, 1, "  X device  /etc/passwd: not a terminal device", ""},
         {{"list"}, 0, "Serial devices:\n", ""},
     };
     for (const Row& row : rows) {

@@ -9,7 +9,6 @@
 
 namespace tools::ports {
 namespace fs = std::filesystem;
-using platform::comm::CharDeviceKind;
 
 namespace {
 
@@ -21,29 +20,12 @@ std::string read_line(const std::string& file) {
 }
 
 std::string kind_problem(const DeviceFacts& facts, const platform::comm::SystemRoots& roots) {
-    if (!S_ISCHR(facts.info.st_mode)) {
-        const char* kind = S_ISDIR(facts.info.st_mode)   ? "a folder"
-                           : S_ISREG(facts.info.st_mode) ? "a regular file"
-                                                         : "not a character device";
-        return std::string("is not a terminal device (") + kind + ")";
-    }
-    switch (facts.kind) {
-    case CharDeviceKind::serial_tty:
-    case CharDeviceKind::pseudo_terminal:
-    case CharDeviceKind::unknown:
-        break;
-    case CharDeviceKind::pty_multiplexer:
-        return "is the pseudo-terminal multiplexer, not a port (every open makes a new pty)";
-    case CharDeviceKind::controlling_terminal:
-        return "is /dev/tty, the terminal of whoever opens it, not a port";
-    case CharDeviceKind::not_terminal:
-        return "is not a terminal device (a " +
-               platform::comm::kernel_device_class(facts.info.st_rdev, roots) + " device)";
-    }
+    if (std::string reason = platform::comm::not_a_port_reason(facts.info, roots); !reason.empty())
+        return reason;
     // The kernel lists a ttyS for every possible port; type 0 means no UART answers there.
     if (facts.kernel_name.starts_with("ttyS") &&
         read_line(roots.sys + "/class/tty/" + facts.kernel_name + "/type") == "0")
-        return "has no UART behind it (the kernel names every possible ttyS port)";
+        return "no UART behind it (the kernel names every possible ttyS port)";
     return {};
 }
 
@@ -55,9 +37,9 @@ DeviceFacts inspect_device(const std::string& path, const platform::comm::System
     if (::stat(path.c_str(), &facts.info) != 0) {
         std::error_code error;
         fs::path target = fs::read_symlink(path, error);
-        facts.problem = error ? "does not exist"
-                              : "does not exist (it is a link to " +
-                                    platform::comm::printable(target.string()) + ")";
+        facts.problem =
+            error ? "does not exist"
+                  : "does not exist (a link to " + platform::comm::printable(target.string()) + ")";
         return facts;
     }
     facts.exists = true;

@@ -17,8 +17,8 @@ struct DeviceFacts {
     struct stat info {};
     platform::comm::CharDeviceKind kind = platform::comm::CharDeviceKind::unknown;
     std::string kernel_name; // "ttyUSB0"; empty when sysfs does not know it
-    // Why the path is no port, as the end of a sentence that starts with the path
-    // ("does not exist", "is not a terminal device (a mem device)"); empty when it may be one.
+    // Why the path is no port, to follow "<path>: " ("does not exist", "not a terminal device
+    // (a mem device)"); empty when it may be one.
     std::string problem;
 };
 

@@ -54,7 +54,7 @@ private:
 void check_device(const ToolContext& context, const std::string& path, Findings& findings) {
     DeviceFacts facts = inspect_device(path, context.roots);
     if (!facts.exists) {
-        findings.problem("device", printable(path) + " " + facts.problem);
+        findings.problem("device", printable(path) + ": " + facts.problem);
         return;
     }
     std::string description = printable(facts.real_path);
@@ -67,7 +67,7 @@ void check_device(const ToolContext& context, const std::string& path, Findings&
         description += ": a pseudo-terminal";
     }
     if (!facts.problem.empty()) {
-        findings.problem("device", printable(path) + " " + facts.problem);
+        findings.problem("device", printable(path) + ": " + facts.problem);
         return;
     }
     findings.fact("device", description);

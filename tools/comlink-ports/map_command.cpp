@@ -38,11 +38,13 @@ std::optional<MapFolder> chosen_folder(const ToolContext& context,
 }
 
 // The /dev/serial/by-id link that names the same device, so that a replugged adapter keeps
-// its COM number; empty when there is none.
+// its COM number; empty when there is none. Only a path by the kernel's name (ttyUSB0, which
+// the kernel may give another adapter after a replug) is replaced: a stable name the user
+// chose (by-id, by-path, a udev rule's link) is kept.
 std::string by_id_name(const DeviceFacts& facts, const ToolContext& context) {
-    std::string by_id_folder = context.roots.dev + "/serial/by-id/";
-    if (facts.path.starts_with(by_id_folder))
+    if (facts.kernel_name.empty() || fs::path(facts.path).filename() != facts.kernel_name)
         return {};
+    std::string by_id_folder = context.roots.dev + "/serial/by-id/";
     std::error_code error;
     std::vector<fs::path> links;
     for (const fs::directory_entry& link : fs::directory_iterator(by_id_folder, error))
@@ -104,7 +106,7 @@ int map_command(const ToolContext& context, const std::string& number_text,
     }
     DeviceFacts facts = inspect_device(device, context.roots);
     if (!facts.problem.empty()) {
-        context.err << "comlink-ports: " << printable(device) << " " << facts.problem
+        context.err << "comlink-ports: " << printable(device) << ": " << facts.problem
                     << "; nothing mapped\n";
         return k_exit_refused;
     }

@@ -33,7 +33,7 @@ int udev_rule_command(const ToolContext& context, const std::string& number_text
     }
     DeviceFacts facts = inspect_device(device, context.roots);
     if (!facts.problem.empty()) {
-        context.err << "comlink-ports: " << printable(device) << " " << facts.problem << "\n";
+        context.err << "comlink-ports: " << printable(device) << ": " << facts.problem << "\n";
         return k_exit_refused;
     }
     std::vector<SerialDevice> devices = find_serial_devices(context.roots);
