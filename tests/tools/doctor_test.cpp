@@ -16,6 +16,8 @@ TEST_F(ComlinkPortsTest, DoctorFindsEveryReasonAPortCannotBeUsed) {
     map_entry(ports(), 2, dev("null"));
     map_entry(ports(), 18, dev("ttyUSB0"));
     m_fake.add_char_device(makedev(1, 9), "urandom", "mem");
+    Pty simulated; // a pty whose other end's program holds it, as zelt-sim does
+    m_fake.add_process(900, "zelt-sim", {simulated.path()});
     struct Row {
         std::string target;
         int code;
@@ -50,6 +52,10 @@ TEST_F(ComlinkPortsTest, DoctorFindsEveryReasonAPortCannotBeUsed) {
          "COM9 cannot be used: " + dev("ttyS8") + ": does not exist\n"},
         {"COM18", 0, "  ! number  Zelt GUI opens COM1 to COM16 only\n", "COM18 can be used.\n"},
         {dev("ttyS0"), 0, "  ! console it is the system console", dev("ttyS0") + " can be used.\n"},
+        {simulated.path(), 0,
+         "  ! in use  open in PID 900 (zelt-sim); a pseudo-terminal is held by the program on its "
+         "other end\n",
+         simulated.path() + " can be used.\n"},
     };
     for (const Row& row : rows) {
         CommandResult result = run({"doctor", row.target});

@@ -59,7 +59,8 @@ void check_device(const ToolContext& context, const std::string& path, Findings&
     }
     std::string description = printable(facts.real_path);
     std::vector<SerialDevice> devices = find_serial_devices(context.roots);
-    if (const SerialDevice* device = find_by_name(devices, facts.kernel_name)) {
+    const SerialDevice* hardware = find_by_name(devices, facts.kernel_name);
+    if (const SerialDevice* device = hardware) {
         description += ": " + printable(device->label);
         if (std::string usb = usb_identity(*device); !usb.empty())
             description += " " + printable(usb);
@@ -83,8 +84,13 @@ void check_device(const ToolContext& context, const std::string& path, Findings&
 
     platform::comm::HolderScan scan =
         platform::comm::find_holders(facts.info.st_rdev, context.roots);
-    if (!scan.holders.empty()) {
+    if (!scan.holders.empty() && hardware != nullptr) {
+        // Whoever else reads the device takes some of the probe's replies.
         findings.problem("in use", platform::comm::in_use_reason(scan));
+    } else if (!scan.holders.empty()) {
+        findings.warning("in use", "open in " + platform::comm::describe_holders(scan) +
+                                       "; a pseudo-terminal is held by the program on its other "
+                                       "end");
     } else if (scan.some_hidden) {
         findings.fact("in use", "not by any process of yours (run as root to see every process)");
     } else {
