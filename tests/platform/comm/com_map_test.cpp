@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform::comm {
 namespace {
@@ -158,6 +161,27 @@ TEST_F(ComMapTest, UnusableComlinkPortsIsAnErrorNeverAFallback) {
     ComMap unset(environment(""), m_fake.roots());
     EXPECT_EQ(unset.resolve(5).path, user() + "/com5");
     EXPECT_EQ(unset.writable_folder()->kind, MapFolderKind::user);
+}
+
+TEST_F(ComMapTest, FolderThatCannotBeReadStopsTheLookup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    map(system(), 5, "/dev/ttyUSB5"); // would be found if the lookup went on
+    // The test's own folders are closed to other users; the fake system tree is not.
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(4243) != 0 || setuid(4243) != 0)
+            _exit(3);
+        Resolution resolution = ComMap(environment(std::nullopt), m_fake.roots()).resolve(5);
+        bool stopped = resolution.failure == ResolveFailure::folder_unreadable &&
+                       resolution.path.empty() &&
+                       resolution.problem.starts_with("cannot look in the user COM folder " +
+                                                      user() + ": Permission denied");
+        _exit(stopped ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(ComMapTest, FallbackNeverNamesTheConsoleButAnEntryMay) {
