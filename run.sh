@@ -3,18 +3,22 @@
 #   ./run.sh                      builds what is missing, starts zelt-sim and Zelt GUI
 #   ./run.sh -- [zelt-sim options] the same, with options for the simulated probe
 #   ./run.sh --real               Zelt GUI on the real serial ports, no simulator
+#   ./run.sh --build              only builds Zelt GUI, zelt-sim and comlink-ports
+# The programs land in build/ (ZELT_BUILD_DIR): comlink-ports is build/tools/comlink-ports.
 set -uo pipefail
 cd "$(dirname "$0")"
 
 build_dir=${ZELT_BUILD_DIR:-build}
 real=0
+build_only=0
 sim_args=()
 while (($#)); do
     case $1 in
     --real) real=1 ;;
+    --build) build_only=1 ;;
     --) shift; sim_args=("$@"); break ;;
     -h | --help)
-        sed -n '2,5s/^# \{0,1\}//p' "$0"
+        sed -n '2,7s/^# \{0,1\}//p' "$0"
         exit 0 ;;
     *) echo "run.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
     esac
@@ -22,7 +26,7 @@ while (($#)); do
 done
 
 # The dialog needs somewhere to show: a desktop session or an interactive terminal.
-if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && ! [[ -t 0 && -t 1 ]]; then
+if ((!build_only)) && [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && ! [[ -t 0 && -t 1 ]]; then
     echo "run.sh: needs a terminal or a graphical display (DISPLAY or WAYLAND_DISPLAY) to show Zelt GUI" >&2
     exit 1
 fi
@@ -33,8 +37,8 @@ ensure_packages run.sh "${ZELT_RUN_PACKAGES[@]}" || exit 1
 if [[ ! -f $build_dir/build.ninja ]]; then
     cmake -S . -B "$build_dir" -G Ninja >/dev/null || { echo "run.sh: configuring failed" >&2; exit 1; }
 fi
-targets=(zelt-gui)
-((real)) || targets+=(zelt-sim)
+targets=(zelt-gui comlink-ports)
+((real && !build_only)) || targets+=(zelt-sim)
 cmake --build "$build_dir" --target "${targets[@]}" >"$build_dir/run-build.log" 2>&1 || {
     tail -n 30 "$build_dir/run-build.log" >&2
     echo "run.sh: building ${targets[*]} failed (full log: $build_dir/run-build.log)" >&2
@@ -46,8 +50,14 @@ find_program() {
 }
 gui=$(find_program zelt-gui)
 [[ -n $gui ]] || { echo "run.sh: zelt-gui was not built" >&2; exit 1; }
+ports_tool=$(find_program comlink-ports)
 
+if ((build_only)); then
+    echo "run.sh: built $gui, $ports_tool and $(find_program zelt-sim)"
+    exit 0
+fi
 if ((real)); then
+    echo "run.sh: the serial ports and the COM map: $ports_tool (list, map, doctor)"
     exec "$gui"
 fi
 

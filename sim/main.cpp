@@ -8,13 +8,9 @@
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     sim::ParseResult parsed = sim::parse_options(arguments, std::getenv("COMLINK_PORTS"));
-    if (parsed.help) {
-        std::fputs(sim::usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "zelt-sim: %s\n%s", parsed.error.c_str(), sim::usage_text().c_str());
-        return 2;
+    if (parsed.exit_code) {
+        std::fputs(parsed.output.c_str(), *parsed.exit_code == 0 ? stdout : stderr);
+        return *parsed.exit_code;
     }
     sim::SimLog log(parsed.options.verbose, parsed.options.log_path);
     if (!log.opened_ok()) {

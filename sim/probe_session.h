@@ -33,7 +33,8 @@ private:
 class ProbeSession {
 public:
     ProbeSession(const SimOptions& options, SimLog& log);
-    // Runs until a signal, the end of standard input (when watched) or a final hang-up.
+    // Runs until SIGINT, SIGTERM, SIGHUP or SIGQUIT, the end of standard input (when watched)
+    // or a final hang-up.
     // Returns the process exit code. Always removes the COM entry before it returns.
     int run();
 

@@ -1,12 +1,13 @@
 // The pseudo-terminal of the simulated probe and its COM entry.
 #include "sim/pty_port.h"
 
+#include "platform/comm/com_entry_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,34 +64,20 @@ void PtyPort::close() {
 }
 
 ComEntry::ComEntry(std::string folder, int com_number)
-    : m_folder(std::move(folder)), m_path(m_folder + "/com" + std::to_string(com_number)) {}
+    : m_folder(std::move(folder)), m_com_number(com_number),
+      m_path(platform::comm::entry_path(m_folder, com_number)) {}
 
 std::string ComEntry::point_to(const std::string& target) {
-    if (mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return error_text(m_folder.c_str());
-    std::string temporary = m_path + ".new." + std::to_string(getpid());
-    unlink(temporary.c_str());
-    if (symlink(target.c_str(), temporary.c_str()) != 0)
-        return error_text(temporary.c_str());
-    if (rename(temporary.c_str(), m_path.c_str()) != 0) {
-        std::string error = error_text(m_path.c_str());
-        unlink(temporary.c_str());
-        return error;
-    }
-    m_target = target;
-    return {};
+    std::string error = platform::comm::write_entry(m_folder, m_com_number, target);
+    if (error.empty())
+        m_target = target;
+    return error;
 }
 
 void ComEntry::remove() {
     if (m_target.empty())
         return;
-    char current[512];
-    ssize_t length = readlink(m_path.c_str(), current, sizeof current - 1);
-    if (length >= 0) {
-        current[length] = '\0';
-        if (m_target == current)
-            unlink(m_path.c_str());
-    }
+    platform::comm::remove_entry(m_folder, m_com_number, m_target);
     m_target.clear();
 }
 

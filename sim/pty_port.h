@@ -29,8 +29,9 @@ private:
     std::string m_slave_path;
 };
 
-// The link <folder>/com<N> to a device. Replacing is atomic, so a reader never finds the
-// entry missing while it moves to a new target. Removed when destroyed.
+// The COM map entry <folder>/com<N>, a link to the pty. Replacing is atomic, so a reader never
+// finds the entry missing while it moves to a new target. Removed when destroyed, but only
+// while it still names the pty this object gave it.
 class ComEntry {
 public:
     ComEntry(std::string folder, int com_number);
@@ -46,6 +47,7 @@ public:
 
 private:
     std::string m_folder;
+    int m_com_number;
     std::string m_path;
     std::string m_target;
 };

@@ -3,6 +3,7 @@
 
 #include "sim/probe_model.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,15 @@ struct SimOptions {
 
 struct ParseResult {
     SimOptions options;
-    std::string error; // empty when the command line was good
-    bool help = false;
+    // Set when the program ends without running: 0 after --help or --version (`output` goes
+    // to standard output), 2 for a bad command line (`output` goes to standard error).
+    std::optional<int> exit_code;
+    std::string output;
 };
 
-// environment_ports is the value of COMLINK_PORTS, or null when it is unset.
+// `arguments` without the program name; environment_ports is the value of COMLINK_PORTS, or
+// null when it is unset.
 ParseResult parse_options(const std::vector<std::string>& arguments, const char* environment_ports);
-
-std::string usage_text();
 
 // C-style escapes in a command-line text: \0 \r \n \t \\ \xHH.
 std::string unescape(const std::string& text);

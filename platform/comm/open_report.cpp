@@ -1,4 +1,5 @@
-// The open-report hook and its default, which writes failures to standard error.
+// The open-report hook, its default (failures to standard error) and the thread's last
+// failure text.
 #include "platform/comm/open_report.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@ void write_to_stderr(const char* line) {
 }
 
 OpenReportHook s_hook = write_to_stderr;
+thread_local std::string t_last_failure;
 
 } // namespace
 
@@ -25,7 +27,13 @@ OpenReportHook set_open_report_hook(OpenReportHook hook) {
 }
 
 void report_open_outcome(const char* line) {
-    s_hook(line != nullptr ? line : "");
+    const char* text = line != nullptr ? line : "";
+    t_last_failure = text;
+    s_hook(text);
+}
+
+std::string last_open_failure() {
+    return t_last_failure;
 }
 
 } // namespace platform::comm

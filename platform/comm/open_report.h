@@ -2,16 +2,27 @@
 // standard error; a front end installs its own hook to show the reason beside the dialog.
 #pragma once
 
+#include <string>
+
 namespace platform::comm {
 
-// Called once for every open of a COM port: with the one-line reason when the open failed, with
-// an empty text when it succeeded, so that a reason shown stays until the next open.
+// Called once for every open of a COM port or device path: with the one-line reason when the
+// open failed, with an empty text when it succeeded, so that a reason shown stays until the
+// next open. A device that opened is settled by its first calls: the first failing call
+// reports its line, the first good ClearCommError (or a close before it) reports success.
 using OpenReportHook = void (*)(const char* line);
 
 // Installs `hook` (null restores the default) and returns the one it replaces.
 OpenReportHook set_open_report_hook(OpenReportHook hook);
 
-// Hands `line` to the installed hook; empty means the open succeeded.
+// Records `line` as this thread's last open outcome and hands it to the installed hook; empty
+// means the open succeeded.
 void report_open_outcome(const char* line);
+
+// For library callers: the one-line reason of the last open outcome reported on this thread
+// ("COM5 (/dev/ttyS4): No such file or directory: ..."), or empty when that open succeeded or
+// no open was made. Read it after CreateFileA fails, or after a port's construction left a
+// failure in its last error.
+std::string last_open_failure();
 
 } // namespace platform::comm

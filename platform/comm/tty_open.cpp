@@ -1,13 +1,17 @@
-// Opening the tty behind a COM number: only a terminal device, exclusively, in raw mode.
-#include "platform/comm/com_name.h"
+// Opening the tty behind a COM number or a device path: only a terminal device, exclusively,
+// in raw mode; anything else is refused before it is opened where the kernel lets us tell.
+#include "platform/comm/com_map.h"
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/dcb_termios.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/errno_map.h"
 #include "platform/comm/open_diagnostic.h"
+#include "platform/comm/open_outcome_device.h"
 #include "platform/comm/open_report.h"
+#include "platform/comm/system_roots.h"
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/tty_device.h"
+#include "platform/comm/tty_identity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -28,19 +32,21 @@ struct Failure {
     std::string reason;
 };
 
-Failure from_errno(const sys::Result& result) {
-    return {comm::windows_error_from_errno(result.error), comm::reason_from_errno(result.error)};
+Failure from_errno(const comm::OpenSubject& subject, comm::OpenStep step, const sys::Result& result,
+                   const struct stat* device) {
+    return {comm::windows_error_from_errno(result.error),
+            comm::open_failure_reason(subject, step, result.error, device)};
 }
 
-// Refuses anything but a character device before it is opened, so nothing is ever written
-// to a file or a folder that a COM entry names by mistake.
+// Refuses, before anything is opened, what is not a terminal device: a file or folder that a
+// COM entry names by mistake, /dev/null, and the tty nodes that are no port (opening /dev/ptmx
+// makes a new pty; /dev/tty is the opener's own terminal). A number sysfs does not know is let
+// through to the terminal check after opening.
 Failure check_kind(const struct stat& info) {
-    if (S_ISCHR(info.st_mode))
+    std::string reason = comm::not_a_port_reason(info, comm::system_roots());
+    if (reason.empty())
         return {};
-    const char* kind = S_ISDIR(info.st_mode)   ? "a folder"
-                       : S_ISREG(info.st_mode) ? "a regular file"
-                                               : "not a character device";
-    return {ERROR_FILE_NOT_FOUND, std::string("not a terminal device (") + kind + ")"};
+    return {ERROR_FILE_NOT_FOUND, std::move(reason)};
 }
 
 bool is_pty_slave(const struct stat& info) {
@@ -98,10 +104,11 @@ DCB starting_dcb(int fd, const termios& attributes) {
     return dcb;
 }
 
-std::unique_ptr<TtyDevice> open_tty(const std::string& path, Failure& failure) {
+std::unique_ptr<TtyDevice> open_tty(const comm::OpenSubject& subject, Failure& failure) {
+    const std::string& path = subject.path;
     struct stat info {};
     if (sys::Result found = sys::stat_path(path.c_str(), info); !found.ok()) {
-        failure = from_errno(found);
+        failure = from_errno(subject, comm::OpenStep::find, found, nullptr);
         return nullptr;
     }
     if (failure = check_kind(info); failure.error != ERROR_SUCCESS)
@@ -109,31 +116,32 @@ std::unique_ptr<TtyDevice> open_tty(const std::string& path, Failure& failure) {
 
     sys::Result opened = sys::open_device(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (!opened.ok()) {
-        failure = from_errno(opened);
+        failure = from_errno(subject, comm::OpenStep::open, opened, &info);
         return nullptr;
     }
     UniqueFd fd(static_cast<int>(opened.value));
     // The path may have changed between stat and open; check what was really opened.
     if (sys::Result checked = sys::stat_descriptor(fd.get(), info); !checked.ok()) {
-        failure = from_errno(checked);
+        failure = from_errno(subject, comm::OpenStep::open, checked, &info);
         return nullptr;
     }
     if (failure = check_kind(info); failure.error != ERROR_SUCCESS)
         return nullptr;
     termios attributes{};
     if (sys::Result got = sys::get_attributes(fd.get(), attributes); !got.ok()) {
-        failure = got.error == ENOTTY ? Failure{ERROR_FILE_NOT_FOUND, "not a terminal device"}
-                                      : from_errno(got);
+        failure = from_errno(subject, comm::OpenStep::read_settings, got, &info);
+        if (got.error == ENOTTY || got.error == EINVAL)
+            failure.error = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
     // flock holds also against root, whom TIOCEXCL lets through.
     if (sys::Result locked = sys::lock_exclusive(fd.get()); !locked.ok()) {
-        failure = from_errno(locked);
+        failure = from_errno(subject, comm::OpenStep::lock, locked, &info);
         return nullptr;
     }
     if (sys::Result excl = sys::io_control(fd.get(), TIOCEXCL, nullptr, "ioctl(TIOCEXCL)");
         !excl.ok()) {
-        failure = from_errno(excl);
+        failure = from_errno(subject, comm::OpenStep::exclusive, excl, &info);
         return nullptr;
     }
     ExclusiveMode exclusive(fd.get());
@@ -142,7 +150,7 @@ std::unique_ptr<TtyDevice> open_tty(const std::string& path, Failure& failure) {
     termios raw = attributes;
     dcb_to_termios(dcb, raw);
     if (sys::Result set = sys::set_attributes(fd.get(), raw); !set.ok()) {
-        failure = from_errno(set);
+        failure = from_errno(subject, comm::OpenStep::write_settings, set, &info);
         return nullptr;
     }
     request_low_latency(fd.get());
@@ -154,17 +162,51 @@ std::unique_ptr<TtyDevice> open_tty(const std::string& path, Failure& failure) {
 } // namespace platform::tty
 
 namespace platform::comm {
+namespace {
 
-OpenResult open_tty_port(int com_number) {
-    std::string path = resolve_com_path(com_number);
+OpenResult open_subject(const OpenSubject& subject) {
     tty::Failure failure;
-    std::unique_ptr<tty::TtyDevice> device = tty::open_tty(path, failure);
+    std::unique_ptr<tty::TtyDevice> device = tty::open_tty(subject, failure);
     if (!device) {
-        report_open_failure(com_number, path, failure.reason);
+        report_open_failure(subject, failure.reason);
         return {nullptr, failure.error};
     }
-    report_open_outcome("");
-    return {std::move(device), ERROR_SUCCESS};
+    return {std::make_unique<OpenOutcomeDevice>(std::move(device), subject), ERROR_SUCCESS};
+}
+
+DWORD error_of(ResolveFailure failure) {
+    switch (failure) {
+    case ResolveFailure::none:
+        return ERROR_SUCCESS;
+    case ResolveFailure::ports_variable:
+    case ResolveFailure::folder_unreadable:
+        return ERROR_PATH_NOT_FOUND;
+    case ResolveFailure::console_fallback:
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return ERROR_GEN_FAILURE;
+}
+
+} // namespace
+
+OpenResult open_tty_port(int com_number) {
+    ComMap map(MapEnvironment::from_process(), system_roots());
+    Resolution resolution = map.resolve(com_number);
+    OpenSubject subject{com_number, resolution.path, resolution.folder.has_value()};
+    if (resolution.failure != ResolveFailure::none) {
+        report_open_failure(subject, resolution.problem);
+        return {nullptr, error_of(resolution.failure)};
+    }
+    return open_subject(subject);
+}
+
+OpenResult open_tty_path(const std::string& path) {
+    OpenSubject subject{0, path, false};
+    if (!path.starts_with('/')) {
+        report_open_failure(subject, "not a device path: give the whole path, from /dev");
+        return {nullptr, ERROR_INVALID_NAME};
+    }
+    return open_subject(subject);
 }
 
 } // namespace platform::comm

@@ -1,5 +1,5 @@
 // The Win32 communications calls: handle and pointer checks, then the device's driver.
-#include "platform/comm/com_name.h"
+#include "platform/comm/com_map.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/handle_table.h"
 #include "platform/win_comm.h"
@@ -32,7 +32,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD /*access*/, DWORD /*share_mode*/,
     // Every open is exclusive and every transfer completes or reports itself, so the share
     // mode and the overlapped flag change nothing here.
     int com_number = name != nullptr ? platform::comm::parse_com_name(name) : 0;
-    if (com_number == 0) {
+    // Besides "\\.\COMn", a device path such as /dev/ttyUSB0, as Linux users expect.
+    bool device_path = com_number == 0 && name != nullptr && name[0] == '/';
+    if (com_number == 0 && !device_path) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -40,9 +42,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD /*access*/, DWORD /*share_mode*/,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    platform::comm::OpenResult opened = platform::comm::open_virtual_port(com_number);
-    if (!opened.device && opened.error == ERROR_SUCCESS)
-        opened = platform::comm::open_tty_port(com_number);
+    platform::comm::OpenResult opened;
+    if (device_path) {
+        opened = platform::comm::open_tty_path(name);
+    } else {
+        opened = platform::comm::open_virtual_port(com_number);
+        if (!opened.device && opened.error == ERROR_SUCCESS)
+            opened = platform::comm::open_tty_port(com_number);
+    }
     if (!opened.device) {
         SetLastError(opened.error);
         return INVALID_HANDLE_VALUE;

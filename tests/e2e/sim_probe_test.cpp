@@ -1,10 +1,12 @@
 // zelt-sim on its own: its reply formats and options, and the running program over a pty,
 // driven with plain termios calls.
 #include "ports_folder.h"
+#include "program_run.h"
 #include "sim/probe_model.h"
 #include "sim/sim_options.h"
 #include "sim_process.h"
 #include "wait_for.h"
+#include "zelt_version.h"
 
 #include <gtest/gtest.h>
 
@@ -61,26 +63,67 @@ TEST(SimOptions, RejectsBadCommandLinesAndNeedsAFolder) {
         {{}, "/tmp/x", true},
         {{}, nullptr, false},
         {{"--ports-dir", "/tmp/y"}, nullptr, true},
+        {{"--ports-dir", "/tmp/a\nb"}, nullptr, false},
+        {{}, "/tmp/a\x1b[2J", false},
         {{"--com", "0"}, "/tmp/x", false},
         {{"--com", "five"}, "/tmp/x", false},
+        {{"--com", "COM7"}, "/tmp/x", true},
         {{"--split", "3"}, "/tmp/x", false},
         {{"--split", "0:5"}, "/tmp/x", false},
         {{"--temp", "warm"}, "/tmp/x", false},
+        {{"--temp", "1", "--script", "2,3"}, "/tmp/x", false},
         {{"--delay"}, "/tmp/x", false},
+        {{"--delay", "-5"}, "/tmp/x", false},
+        {{"--return-after", "-1"}, "/tmp/x", false},
         {{"--frobnicate", "1"}, "/tmp/x", false},
+        {{"stray"}, "/tmp/x", false},
     };
     for (const auto& row : cases) {
         auto parsed = sim::parse_options(row.arguments, row.environment_ports);
-        EXPECT_EQ(parsed.error.empty(), row.good)
-            << testing::PrintToString(row.arguments) << ": " << parsed.error;
+        EXPECT_EQ(!parsed.exit_code.has_value(), row.good)
+            << testing::PrintToString(row.arguments) << ": " << parsed.output;
+        if (!row.good) {
+            EXPECT_EQ(parsed.exit_code, 2) << testing::PrintToString(row.arguments);
+            EXPECT_EQ(parsed.output.rfind("zelt-sim: ", 0), 0u) << parsed.output;
+        }
     }
-    auto parsed = sim::parse_options(
-        {"--script", "1,-2.5", "--split", "3:7", "--ascii", "a\\0%b\\x41"}, "/tmp/x");
-    ASSERT_EQ(parsed.error, "");
+    auto parsed =
+        sim::parse_options({"--script", "1,-2.5", "--split", "3:7", "--ascii", "a\\0%b\\x41",
+                            "--com", "com9", "--no-pace", "--hangup-after", "2"},
+                           "/tmp/x");
+    ASSERT_FALSE(parsed.exit_code) << parsed.output;
     EXPECT_EQ(parsed.options.probe.temperatures, (std::vector<double>{1.0, -2.5}));
     EXPECT_EQ(parsed.options.split_pieces, 3u);
     EXPECT_EQ(parsed.options.split_gap_ms, 7u);
     EXPECT_EQ(parsed.options.probe.ascii_text, std::string("a\0%bA", 5));
+    EXPECT_EQ(parsed.options.com_number, 9);
+    EXPECT_FALSE(parsed.options.pace);
+    EXPECT_EQ(parsed.options.hangup_after, 2u);
+    EXPECT_EQ(parsed.options.ports_dir, "/tmp/x");
+    parsed = sim::parse_options({"--temp", "-4.25", "--ports-dir", "/tmp/z"}, "/tmp/x");
+    EXPECT_EQ(parsed.options.probe.temperatures, (std::vector<double>{-4.25}));
+    EXPECT_EQ(parsed.options.ports_dir, "/tmp/z");
+}
+
+test_support::ProgramRun run_sim(const std::vector<std::string>& arguments) {
+    return test_support::run_program(e2e::sim_program(), arguments);
+}
+
+TEST(SimProgram, HelpAndVersionOnStandardOutputErrorsOnStandardError) {
+    auto help = run_sim({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--hangup-after"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit codes"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    auto version = run_sim({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("zelt-sim ") + ZELT_VERSION_STRING + "\n");
+
+    auto bad = run_sim({"--ports-dir", "/tmp", "--split", "x"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("zelt-sim: bad --split", 0), 0u) << bad.err;
 }
 
 // The program's end of the cable, set up with termios as a serial program would.
@@ -195,7 +238,11 @@ TEST(SimProgram, RemovesItsEntryWhenStopped) {
     const struct {
         const char* how;
         int signal;
-    } cases[] = {{"end of input", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    } cases[] = {{"end of input", 0},
+                 {"SIGTERM", SIGTERM},
+                 {"SIGINT", SIGINT},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGQUIT", SIGQUIT}};
     for (const auto& row : cases) {
         test_support::PortsFolder folder;
         e2e::SimProcess sim(folder.path(), 7, {});

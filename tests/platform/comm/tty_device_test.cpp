@@ -58,7 +58,7 @@ TEST(TtyOpen, SecondOpenerIsDeniedAndExclusiveModeEndsWithTheHandle) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     std::string diagnostic = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(diagnostic.find("COM31 ("), std::string::npos) << diagnostic;
-    EXPECT_NE(diagnostic.find("in use by another program"), std::string::npos) << diagnostic;
+    EXPECT_NE(diagnostic.find("in use by"), std::string::npos) << diagnostic;
 
     ASSERT_TRUE(CloseHandle(first));
     ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);

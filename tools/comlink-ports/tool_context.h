@@ -1,0 +1,31 @@
+// What every comlink-ports command works with: the system's roots, the environment of the COM
+// map, whose credentials the advice is for, and where it writes.
+#pragma once
+
+#include "platform/comm/account_files.h"
+#include "platform/comm/com_map.h"
+#include "platform/comm/system_roots.h"
+
+#include <ostream>
+
+namespace tools::ports {
+
+// Exit codes of comlink-ports.
+inline constexpr int k_exit_done = 0;    // done; doctor: the port can be used
+inline constexpr int k_exit_refused = 1; // refused, failed, or the port cannot be used
+inline constexpr int k_exit_usage = 2;   // bad command line
+
+// Zelt GUI opens COM1 to COM16.
+inline constexpr int k_dialog_last_port = 16;
+
+struct ToolContext {
+    platform::comm::SystemRoots roots;
+    platform::comm::MapEnvironment environment;
+    platform::comm::Credentials credentials;
+    std::ostream& out;
+    std::ostream& err;
+
+    platform::comm::ComMap com_map() const { return {environment, roots}; }
+};
+
+} // namespace tools::ports
