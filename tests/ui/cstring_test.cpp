@@ -1,6 +1,6 @@
 // CString formatting, string-table loading and comparisons.
 #include "ui/headless/session.h"
-#include "ui/mfc.h"
+#include "ui/mfc/mfc.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ TEST(CStringTest, FormatKeepsLongOutputWhole) {
 }
 
 TEST(CStringTest, LoadStringUsesTheModuleOrTheOverride) {
-    ui::res::Module module;
-    module.strings.push_back({101, "&About..."});
+    static constexpr ui::res::StringEntry strings[] = {{101, "&About..."}};
+    const ui::res::Module module{.strings = strings};
     ui::headless::Session session(&module);
     CString s = "unchanged";
     EXPECT_FALSE(s.LoadString(999));

@@ -1,5 +1,5 @@
 // Which front end starts, from COMLINK_UI, the display variables and what the build has.
-#include "ui/front_end_choice.h"
+#include "ui/startup/front_end_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"empty_display", {{}, "", "", true}, K::terminal, false},
         ChoiceCase{"forced_terminal", {"terminal", ":0", {}, true}, K::terminal, true},
         ChoiceCase{"forced_desktop", {"desktop", {}, {}, false}, K::desktop, true},
-        ChoiceCase{"forced_headless", {"headless", ":0", {}, true}, K::headless, true},
+        ChoiceCase{"headless_is_for_tests_only", {"headless", ":0", {}, true}, std::nullopt, false},
         ChoiceCase{"empty_override_ignored", {"", {}, {}, true}, K::terminal, false},
         ChoiceCase{"unknown_override", {"curses", ":0", {}, true}, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrontEndMakeTest, HeadlessAlwaysRunsAndAnUnknownNameSaysWhy) {
+TEST(FrontEndMakeTest, AnUnknownNameSaysWhy) {
     std::string why;
-    auto headless = make_front_end(choose_front_end({"headless", {}, {}, false}), why);
-    ASSERT_NE(headless, nullptr);
-    EXPECT_STREQ(headless->name(), "headless");
     EXPECT_EQ(make_front_end(choose_front_end({"nope", {}, {}, false}), why), nullptr);
     EXPECT_NE(why.find("COMLINK_UI=nope"), std::string::npos);
 }

@@ -1,15 +1,17 @@
 // .ico decoding: the program's icon and damaged files.
-#include "ui/rc/rc_compiler.h"
 #include "ui/res/ico_decoder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace ui::res {
 namespace {
 
 std::string program_icon() {
-    auto bytes = rc::read_disk_file(std::string(ZELT_SOURCE_DIR) + "/app/res/ZeltGUI.ico");
-    return bytes.value_or("");
+    std::ifstream in(std::string(ZELT_SOURCE_DIR) + "/app/res/ZeltGUI.ico", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 IcoResult decode(const std::string& bytes) {

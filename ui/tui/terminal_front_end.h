@@ -2,7 +2,7 @@
 // and mouse clicks into dialog input, and runs message boxes and the system menu as popups.
 #pragma once
 
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 #include "ui/tui/cell_layout.h"
 #include "ui/tui/key_decoder.h"
 #include "ui/tui/screen_painter.h"

@@ -1,11 +1,11 @@
 // The resource-script parser: statements to resource data.
 #pragma once
 
-#include "ui/rc/rc_lexer.h"
+#include "rc/rc_lexer.h"
 
 #include <optional>
 
-namespace ui::rc {
+namespace tools::rc {
 
 class Parser {
 public:
@@ -15,7 +15,7 @@ public:
     Parser(Lexer& lexer, std::vector<Token> tokens, Location end,
            std::vector<std::string> expanding);
     // Parses the whole script; throws CompileError on the first fault.
-    res::Module parse();
+    Module parse();
 
 private:
     const Token& peek();
@@ -33,13 +33,13 @@ private:
     long long name_value(const Token& name);
     int resource_id(const Token& first);
 
-    void language(res::Module& module);
-    void icon_resource(res::Module& module, int id, const Token& at);
-    void dialog(res::Module& module, int id, bool extended, const Token& at);
-    void dialog_controls(model::DialogTemplate& d);
-    void string_table(res::Module& module);
-    void version_info(res::Module& module, int id);
-    void version_block(res::VersionInfo& info, int depth);
+    void language(Module& module);
+    void icon_resource(Module& module, int id, const Token& at);
+    void dialog(Module& module, int id, bool extended, const Token& at);
+    void dialog_controls(Dialog& d);
+    void string_table(Module& module);
+    void version_info(Module& module, int id);
+    void version_block(Version& info, int depth);
     void skip_memory_options();
 
     Lexer& m_lexer;
@@ -52,4 +52,4 @@ private:
     std::vector<std::string> m_expanding; // macro names being expanded, to catch recursion
 };
 
-} // namespace ui::rc
+} // namespace tools::rc

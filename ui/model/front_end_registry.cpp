@@ -1,5 +1,5 @@
 // The installed front end.
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 
 namespace ui {
 

@@ -73,8 +73,8 @@ public:
 };
 
 // Factories the front-end folders define. Each returns null when its front end cannot run here
-// (no terminal on standard input/output, no display to connect to) or was not built: the build
-// then compiles ui/tui_unavailable.cpp or ui/qt_unavailable.cpp instead.
+// (no terminal on standard input/output, no display to connect to) or was not built: the start-up
+// then compiles a stand-in that says so.
 std::unique_ptr<FrontEnd> make_terminal_front_end();
 std::unique_ptr<FrontEnd> make_desktop_front_end();
 

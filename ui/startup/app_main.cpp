@@ -1,8 +1,8 @@
 // The program's start: front end, hooks, resources, InitInstance, ExitInstance.
-#include "ui/app_main.h"
-#include "ui/front_end_choice.h"
-#include "ui/mfc.h"
-#include "ui/user_hooks.h"
+#include "ui/startup/app_main.h"
+#include "ui/startup/front_end_choice.h"
+#include "ui/mfc/mfc.h"
+#include "ui/startup/user_hooks.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +16,7 @@ std::string program_name(const res::Module& resources, int argc, char** argv) {
         for (const auto& entry : resources.version->strings) {
             if (entry.key != "OriginalFilename" || entry.value.empty())
                 continue;
-            std::string name = entry.value;
+            std::string name(entry.value);
             const auto dot = name.rfind('.');
             if (dot != std::string::npos)
                 name.erase(dot);

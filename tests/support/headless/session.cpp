@@ -1,6 +1,6 @@
 // Test sessions and the modeless dialog driver.
 #include "ui/headless/session.h"
-#include "ui/user_hooks.h"
+#include "ui/startup/user_hooks.h"
 
 namespace ui::headless {
 

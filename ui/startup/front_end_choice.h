@@ -1,7 +1,7 @@
 // Which front end the program starts with.
 #pragma once
 
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 
 namespace ui {
 
-enum class FrontEndKind { desktop, terminal, headless };
+enum class FrontEndKind { desktop, terminal };
 
 struct StartEnvironment {
     std::optional<std::string> comlink_ui;      // $COMLINK_UI
@@ -26,7 +26,7 @@ struct FrontEndChoice {
     std::string error;
 };
 
-// COMLINK_UI=desktop|terminal|headless decides; else the desktop when a display is reachable
+// COMLINK_UI=desktop|terminal decides; else the desktop when a display is reachable
 // and the desktop front end is built; else the terminal.
 FrontEndChoice choose_front_end(const StartEnvironment& environment);
 

@@ -1,12 +1,12 @@
 // Resource-script statements: LANGUAGE, ICON, DIALOG, DIALOGEX, STRINGTABLE, VERSIONINFO.
-#include "ui/rc/rc_parser.h"
+#include "rc/rc_parser.h"
 #include "ui/model/window_styles.h"
 #include "ui/res/ico_decoder.h"
 
 #include <algorithm>
 #include <array>
 
-namespace ui::rc {
+namespace tools::rc {
 
 namespace {
 
@@ -150,7 +150,7 @@ long long Parser::name_value(const Token& name) {
             fail(name, "'" + name.text + "' is not a constant expression");
         return value;
     }
-    if (auto style = model::find_style(name.text))
+    if (auto style = ui::model::find_style(name.text))
         return *style;
     for (const auto& builtin : k_builtin_names)
         if (builtin.name == name.text)
@@ -227,8 +227,8 @@ void Parser::skip_memory_options() {
         take();
 }
 
-res::Module Parser::parse() {
-    res::Module module;
+Module Parser::parse() {
+    Module module;
     for (;;) {
         const Token t = take();
         if (t.kind == TokenKind::end)
@@ -256,19 +256,19 @@ res::Module Parser::parse() {
     }
 }
 
-void Parser::language(res::Module& module) {
+void Parser::language(Module& module) {
     const long long primary_language = expression();
     expect_punct(",");
     const long long sub_language = expression();
     module.language = static_cast<int>((sub_language << 10) | primary_language);
 }
 
-void Parser::icon_resource(res::Module& module, int id, const Token& at) {
+void Parser::icon_resource(Module& module, int id, const Token& at) {
     skip_memory_options();
     const Token file = expect_string("an icon file name");
     auto [path, content] = m_lexer.open_relative(file.text, file.where);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-    const auto decoded = res::decode_ico(bytes, content.size());
+    const auto decoded = ui::res::decode_ico(bytes, content.size());
     if (!decoded.icon)
         fail(file, "'" + file.text + "' is not a usable icon: " + decoded.error);
     if (module.find_icon(id) != nullptr)
@@ -276,7 +276,7 @@ void Parser::icon_resource(res::Module& module, int id, const Token& at) {
     module.icons.push_back({id, std::vector<std::uint8_t>(bytes, bytes + content.size())});
 }
 
-void Parser::string_table(res::Module& module) {
+void Parser::string_table(Module& module) {
     skip_memory_options();
     while (peek_name("LANGUAGE") || peek_name("CHARACTERISTICS") || peek_name("VERSION")) {
         take();
@@ -297,9 +297,9 @@ void Parser::string_table(res::Module& module) {
     take();
 }
 
-void Parser::dialog(res::Module& module, int id, bool extended, const Token& at) {
+void Parser::dialog(Module& module, int id, bool extended, const Token& at) {
     skip_memory_options();
-    model::DialogTemplate d;
+    Dialog d;
     d.id = id;
     d.extended = extended;
     d.position.x = static_cast<int>(expression());
@@ -360,7 +360,7 @@ void Parser::dialog(res::Module& module, int id, bool extended, const Token& at)
     module.dialogs.push_back(std::move(d));
 }
 
-void Parser::dialog_controls(model::DialogTemplate& d) {
+void Parser::dialog_controls(Dialog& d) {
     if (!is_begin(peek()))
         fail(peek(), "expected BEGIN");
     take();
@@ -370,7 +370,7 @@ void Parser::dialog_controls(model::DialogTemplate& d) {
             return;
         if (keyword.kind != TokenKind::name)
             fail(keyword, keyword.kind == TokenKind::end ? "missing END" : "expected a control");
-        model::ControlTemplate c;
+        Control c;
         std::uint32_t base = WS_CHILD | WS_VISIBLE;
         const auto text_control =
             std::find_if(k_text_controls.begin(), k_text_controls.end(),
@@ -433,11 +433,11 @@ void Parser::dialog_controls(model::DialogTemplate& d) {
     }
 }
 
-void Parser::version_info(res::Module& module, int id) {
-    res::VersionInfo info;
+void Parser::version_info(Module& module, int id) {
+    Version info;
     info.id = id;
-    auto four_numbers = [this](std::uint16_t(&out)[4]) {
-        for (int i = 0; i < 4; ++i) {
+    auto four_numbers = [this](std::array<std::uint16_t, 4>& out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
             if (i > 0)
                 expect_punct(",");
             out[i] = static_cast<std::uint16_t>(expression());
@@ -474,7 +474,7 @@ void Parser::version_info(res::Module& module, int id) {
 }
 
 // Inside BEGIN ... END of a version resource: BLOCK "name" BEGIN ... END and VALUE statements.
-void Parser::version_block(res::VersionInfo& info, int depth) {
+void Parser::version_block(Version& info, int depth) {
     if (depth > 8)
         fail(peek(), "version blocks nested too deeply");
     for (;;) {
@@ -503,4 +503,4 @@ void Parser::version_block(res::VersionInfo& info, int depth) {
     }
 }
 
-} // namespace ui::rc
+} // namespace tools::rc

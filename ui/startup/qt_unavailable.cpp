@@ -1,5 +1,5 @@
 // Stands in for the desktop front end when the build does not include it.
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 
 namespace ui {
 

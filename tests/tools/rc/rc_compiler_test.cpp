@@ -1,14 +1,14 @@
 // The resource compiler: a script with every statement the program uses, and faults reported
 // with file and line.
+#include "rc/rc_compiler.h"
+#include "rc/rc_generator.h"
 #include "ui/model/window_styles.h"
-#include "ui/rc/rc_compiler.h"
-#include "ui/res/ico_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-namespace ui::rc {
+namespace tools::rc {
 namespace {
 
 using namespace ui::model::style;
@@ -87,18 +87,18 @@ BEGIN
 END
 )");
     ASSERT_TRUE(result.module) << result.error;
-    const res::Module& m = *result.module;
+    const Module& m = *result.module;
     EXPECT_EQ(m.language, 1033);
     const auto* d = m.find_dialog(102);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->extended);
     EXPECT_EQ(d->caption, "Main \"quoted\"");
-    EXPECT_EQ(d->size, (model::Size{161, 106}));
+    EXPECT_EQ(d->size, (Size{161, 106}));
     EXPECT_EQ(d->style, DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT);
     EXPECT_EQ(d->ex_style, WS_EX_APPWINDOW);
-    EXPECT_EQ(d->font, (model::FontSpec{"MS Sans Serif", 8, 0, false, 1}));
+    EXPECT_EQ(d->font, (Font{"MS Sans Serif", 8, 0, false, 1}));
     const std::uint32_t child = WS_CHILD | WS_VISIBLE;
-    const std::vector<model::ControlTemplate> expected = {
+    const std::vector<Control> expected = {
         {"BUTTON", 1, "OK", {109, 7, 26, 14}, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
         {"STATIC", -1, "Status: ", {9, 8, 24, 8}, child | WS_GROUP | SS_NOPREFIX, 0},
         {"EDIT", 1001, "", {7, 38, 21, 14}, child | WS_TABSTOP | ES_AUTOHSCROLL, 0},
@@ -119,10 +119,11 @@ END
     EXPECT_EQ(m.version->strings[1].value, "1, 0, 0, 1");
     EXPECT_EQ(m.version->translation, (std::vector<std::uint32_t>{0x409, 1200}));
 
-    // The generated source names the function and carries the texts.
+    // The generated source names the function and holds the data in constexpr tables.
     const std::string source = generate_source(m, "TestResources", "app.rc");
     EXPECT_NE(source.find("const ui::res::Module& TestResources()"), std::string::npos);
-    EXPECT_NE(source.find("\"Main \\\"quoted\\\"\""), std::string::npos);
+    EXPECT_NE(source.find("constexpr ui::model::DialogTemplate k_dialogs[]"), std::string::npos);
+    EXPECT_NE(source.find("\"Main \\\"quoted\\\"\"sv"), std::string::npos);
 }
 
 struct FaultCase {
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "dir/app.rc:1: 'A' is defined in terms of itself"},
         FaultCase{"stray_character", "1 DIALOG 0, 0, 10, 10 @\n",
                   "dir/app.rc:1: unexpected character '@'"},
-        FaultCase{"unclosed_if", "#ifdef X\n", "dir/app.rc:1: #if without #endif"}),
+        FaultCase{"conditionals_are_not_supported", "#ifdef X\n#endif\n",
+                  "dir/app.rc:1: unknown directive #ifdef"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RcCompilerTest, ErrorsInsideAnIncludedHeaderNameThatFile) {
@@ -176,12 +178,5 @@ TEST_F(RcCompilerTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_EQ(result.error, "dir/app.rc:1: expression nested too deeply");
 }
 
-TEST_F(RcCompilerTest, ConditionalsSkipInactiveText) {
-    const auto result = compile_script("#define HAVE 1\n#ifndef HAVE\n this is not parsed "
-                                       "@\n#else\nSTRINGTABLE\nBEGIN\n 5, \"five\"\nEND\n#endif\n");
-    ASSERT_TRUE(result.module) << result.error;
-    EXPECT_EQ(*result.module->find_string(5), "five");
-}
-
 } // namespace
-} // namespace ui::rc
+} // namespace tools::rc

@@ -1,6 +1,5 @@
 // Front-end choice from the environment.
-#include "ui/front_end_choice.h"
-#include "ui/headless/headless_front_end.h"
+#include "ui/startup/front_end_choice.h"
 
 #include <cstdlib>
 
@@ -27,8 +26,6 @@ const char* front_end_name(FrontEndKind kind) {
         return "desktop";
     case FrontEndKind::terminal:
         return "terminal";
-    case FrontEndKind::headless:
-        return "headless";
     }
     return "?";
 }
@@ -40,16 +37,15 @@ StartEnvironment read_start_environment() {
 FrontEndChoice choose_front_end(const StartEnvironment& e) {
     FrontEndChoice choice;
     if (set_and_not_empty(e.comlink_ui)) {
-        for (FrontEndKind kind :
-             {FrontEndKind::desktop, FrontEndKind::terminal, FrontEndKind::headless}) {
+        for (FrontEndKind kind : {FrontEndKind::desktop, FrontEndKind::terminal}) {
             if (*e.comlink_ui == front_end_name(kind)) {
                 choice.kind = kind;
                 choice.forced = true;
                 return choice;
             }
         }
-        choice.error = "COMLINK_UI=" + *e.comlink_ui +
-                       " names no front end (use desktop, terminal or headless)";
+        choice.error =
+            "COMLINK_UI=" + *e.comlink_ui + " names no front end (use desktop or terminal)";
         return choice;
     }
     const bool display = set_and_not_empty(e.display) || set_and_not_empty(e.wayland_display);
@@ -64,8 +60,6 @@ std::unique_ptr<FrontEnd> make_front_end(const FrontEndChoice& choice, std::stri
     }
     std::unique_ptr<FrontEnd> front_end;
     switch (*choice.kind) {
-    case FrontEndKind::headless:
-        return headless::make_headless_front_end();
     case FrontEndKind::desktop:
         front_end = make_desktop_front_end();
         if (front_end || choice.forced) {

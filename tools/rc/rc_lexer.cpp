@@ -1,12 +1,13 @@
-// Resource-script lexer and preprocessor.
-#include "ui/rc/rc_lexer.h"
+// Resource-script lexer and the preprocessor directives it knows: #include, #define, #undef
+// and #pragma (ignored).
+#include "rc/rc_lexer.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
 
-namespace ui::rc {
+namespace tools::rc {
 
 namespace {
 
@@ -40,13 +41,6 @@ Lexer::Lexer(const std::string& text, const std::string& file_name, FileReader r
              std::vector<std::string> include_dirs)
     : m_read_file(std::move(read_file)), m_include_dirs(std::move(include_dirs)) {
     m_sources.push_back(std::make_unique<Source>(Source{text, file_name}));
-}
-
-bool Lexer::skipping() const {
-    for (const auto& c : m_conditions)
-        if (!c.active)
-            return true;
-    return false;
 }
 
 std::pair<std::string, std::string> Lexer::open_relative(const std::string& raw_name,
@@ -96,41 +90,6 @@ void Lexer::directive(Source& s) {
     const std::string word = line.substr(0, i);
     const std::string arg = trim(line.substr(i));
 
-    if (word == "endif") {
-        if (m_conditions.empty())
-            throw CompileError(where, "#endif without #if");
-        m_conditions.pop_back();
-        return;
-    }
-    if (word == "else") {
-        if (m_conditions.empty() || m_conditions.back().seen_else)
-            throw CompileError(where, "#else without #if");
-        m_conditions.back().active = !m_conditions.back().active;
-        m_conditions.back().seen_else = true;
-        return;
-    }
-    if (word == "ifdef" || word == "ifndef") {
-        const bool defined = m_defines.count(arg) != 0;
-        m_conditions.push_back({word == "ifdef" ? defined : !defined, false, where});
-        return;
-    }
-    if (word == "if") {
-        bool value = false;
-        if (arg == "0" || arg == "1")
-            value = arg == "1";
-        else if (arg.rfind("defined", 0) == 0) {
-            std::string name = arg.substr(7);
-            name.erase(std::remove_if(name.begin(), name.end(),
-                                      [](char c) { return c == '(' || c == ')' || c == ' '; }),
-                       name.end());
-            value = m_defines.count(name) != 0;
-        } else
-            throw CompileError(where, "#if supports only 0, 1 and defined(NAME)");
-        m_conditions.push_back({value, false, where});
-        return;
-    }
-    if (skipping())
-        return;
     if (word == "pragma")
         return;
     if (word == "define") {
@@ -293,12 +252,6 @@ Token Lexer::lex_one(Source& s) {
         Token t;
         t.where = {s.file, s.line};
         const char c = s.text[s.pos];
-        if (skipping()) {
-            // Inside a false conditional: drop the rest of the line.
-            while (s.pos < s.text.size() && s.text[s.pos] != '\n')
-                ++s.pos;
-            continue;
-        }
         if (is_name_start(c)) {
             const auto start = s.pos;
             while (s.pos < s.text.size() && is_name_char(s.text[s.pos]))
@@ -370,14 +323,11 @@ Token Lexer::next() {
             m_switched_source = false;
             continue; // go on in the included file
         }
-        if (m_sources.size() == 1) {
-            if (!m_conditions.empty())
-                throw CompileError(m_conditions.back().where, "#if without #endif");
+        if (m_sources.size() == 1)
             return t;
-        }
         m_sources.pop_back();
     }
     return Token{};
 }
 
-} // namespace ui::rc
+} // namespace tools::rc

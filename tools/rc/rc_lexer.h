@@ -1,7 +1,8 @@
-// Tokens of a resource script, with the preprocessor's #include, #define and conditionals.
+// Tokens of a resource script, with the preprocessor's #include, #define and #undef. Conditional
+// directives are refused as unknown: the scripts this compiler serves have none.
 #pragma once
 
-#include "ui/rc/rc_compiler.h"
+#include "rc/rc_compiler.h"
 
 #include <map>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ui::rc {
+namespace tools::rc {
 
 struct Location {
     std::string file;
@@ -52,25 +53,18 @@ private:
         int line = 1;
         bool at_line_start = true;
     };
-    struct Condition {
-        bool active;
-        bool seen_else;
-        Location where;
-    };
 
     Token lex_one(Source& s);
     void directive(Source& s);
     std::string rest_of_line(Source& s);
-    bool skipping() const;
     void skip_blanks_and_comments(Source& s);
     std::string lex_string(Source& s, const Location& where);
 
     std::vector<std::unique_ptr<Source>> m_sources;
-    std::vector<Condition> m_conditions;
     bool m_switched_source = false; // an #include pushed a source in the middle of lex_one
     std::map<std::string, std::vector<Token>> m_defines;
     FileReader m_read_file;
     std::vector<std::string> m_include_dirs;
 };
 
-} // namespace ui::rc
+} // namespace tools::rc

@@ -1,9 +1,8 @@
 // The headless front end: no screen, input from a script, everything shown recorded. Tests
-// drive dialogs with it, and COMLINK_UI=headless runs the program with an empty script (every
-// dialog ends at once with IDCANCEL).
+// drive dialogs with it; once the script is used up every dialog ends with IDCANCEL.
 #pragma once
 
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 #include "ui/model/menu.h"
 
 #include <deque>
