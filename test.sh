@@ -21,6 +21,10 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+# Every #include keeps to the layer table in README.md.
+echo "== layers"
+tools/check-layers.sh || status=1
+
 mkdir -p build build-asan
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
