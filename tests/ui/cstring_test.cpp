@@ -27,7 +27,8 @@ TEST(CStringTest, FormatKeepsLongOutputWhole) {
 
 TEST(CStringTest, LoadStringUsesTheModuleOrTheOverride) {
     static constexpr ui::res::StringEntry strings[] = {{101, "&About..."}};
-    const ui::res::Module module{.strings = strings};
+    const ui::res::Module module{
+        .language = 1033, .dialogs = {}, .strings = strings, .icons = {}, .version = nullptr};
     ui::headless::Session session(&module);
     CString s = "unchanged";
     EXPECT_FALSE(s.LoadString(999));

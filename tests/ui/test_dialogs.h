@@ -30,17 +30,24 @@ inline constexpr model::ControlTemplate controls[] = {
 };
 inline constexpr model::DialogTemplate dialogs[] = {{
     .id = IDD_TEST,
+    .extended = false,
     .size = {120, 80},
+    .position = {0, 0},
     .caption = "Test",
     .font = {"MS Sans Serif", 8, 0, false, 1},
     .style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+    .ex_style = 0,
     .controls = controls,
 }};
 } // namespace test_module
 
 // OK (default), a label, name edit, number edit, Apply, note edit, Cancel.
 inline res::Module make_test_module() {
-    return {.language = 1033, .dialogs = test_module::dialogs};
+    return {.language = 1033,
+            .dialogs = test_module::dialogs,
+            .strings = {},
+            .icons = {},
+            .version = nullptr};
 }
 
 // Records what its handlers saw; exchanges name, number and note in that order.

@@ -70,6 +70,12 @@ public:
     // marking mnemonics) and returns the command of the enabled item chosen, or 0 when dismissed.
     // The model sends the command as WM_SYSCOMMAND.
     virtual unsigned track_system_menu(model::Dialog& dialog) = 0;
+
+    // (f) A one-line notice from below the dialog layer about the control control_id of the
+    // active dialog (the reason a serial port did not open, about the status field). It stays
+    // until the next notice; an empty text clears it. The terminal shows it on a message line
+    // below the dialogs, the desktop as the control's tooltip. Shown from the next paint on.
+    virtual void show_notice(const std::string& text, int control_id) = 0;
 };
 
 // Factories the front-end folders define. Each returns null when its front end cannot run here

@@ -174,6 +174,16 @@ void DialogWindow::show_state() {
     }
 }
 
+void DialogWindow::show_notice(const Notice& notice) {
+    QWidget* previous = m_notice_control != 0 ? control_widget_by_id(m_notice_control) : nullptr;
+    if (previous != nullptr)
+        previous->setToolTip({});
+    m_notice_control = notice.text.empty() ? 0 : notice.control_id;
+    QWidget* widget = m_notice_control != 0 ? control_widget_by_id(m_notice_control) : nullptr;
+    if (widget != nullptr)
+        widget->setToolTip(to_qstring(notice.text));
+}
+
 void DialogWindow::show_control(const model::Control& control, QWidget* widget) {
     widget->setVisible(control.visible());
     widget->setEnabled(control.enabled());

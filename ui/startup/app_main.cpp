@@ -1,6 +1,7 @@
 // The program's start: front end, hooks, resources, InitInstance, ExitInstance.
 #include "ui/startup/app_main.h"
 #include "ui/startup/front_end_choice.h"
+#include "ui/startup/port_report.h"
 #include "ui/mfc/mfc.h"
 #include "ui/startup/user_hooks.h"
 
@@ -33,7 +34,8 @@ std::string program_name(const res::Module& resources, int argc, char** argv) {
 
 } // namespace
 
-int run_application(CWinApp& app, const res::Module& resources, int argc, char** argv) {
+int run_application(CWinApp& app, const res::Module& resources, int argc, char** argv,
+                    const StartOptions& options) {
     const std::string name = program_name(resources, argc, argv);
     std::string why_not;
     std::unique_ptr<FrontEnd> front_end =
@@ -46,12 +48,14 @@ int run_application(CWinApp& app, const res::Module& resources, int argc, char**
     const res::Module* previous_module = res::install_module(&resources);
     FrontEnd* previous_front_end = install_front_end(front_end.get());
     install_user_hooks();
+    install_port_report_hook(options.port_report_control);
     if (app.m_pszAppName == nullptr)
         AfxSetAppName(app, name);
 
     app.InitInstance();
     const int exit_code = app.ExitInstance();
 
+    remove_port_report_hook();
     remove_user_hooks();
     install_front_end(previous_front_end);
     res::install_module(previous_module);

@@ -55,6 +55,11 @@ unsigned HeadlessFrontEnd::track_system_menu(model::Dialog& dialog) {
     return command;
 }
 
+void HeadlessFrontEnd::show_notice(const std::string& text, int control_id) {
+    m_notice = text;
+    m_notice_control = control_id;
+}
+
 void HeadlessFrontEnd::push(model::InputEvent event) {
     m_script.push_back([event = std::move(event)](model::Dialog&) { return event; });
 }

@@ -49,6 +49,7 @@ public:
     int message_box(model::Dialog* owner, const std::string& text, const std::string& caption,
                     unsigned type) override;
     unsigned track_system_menu(model::Dialog& dialog) override;
+    void show_notice(const std::string& text, int control_id) override;
 
     // Script for wait_input, consumed in order; once empty, wait_input returns input_closed.
     void push(model::InputEvent event);
@@ -66,6 +67,9 @@ public:
     const std::vector<std::vector<model::MenuItem>>& system_menus_shown() const {
         return m_menus_shown;
     }
+    // The notice shown now and the control it is about; empty and 0 before any.
+    const std::string& notice() const { return m_notice; }
+    int notice_control() const { return m_notice_control; }
     void clear_records();
 
 private:
@@ -76,6 +80,8 @@ private:
     std::vector<ShownMessageBox> m_message_boxes;
     std::vector<int> m_opened;
     std::vector<std::vector<model::MenuItem>> m_menus_shown;
+    std::string m_notice;
+    int m_notice_control = 0;
 };
 
 std::unique_ptr<FrontEnd> make_headless_front_end();

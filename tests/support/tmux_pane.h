@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ui::tui::test {
+namespace test_support {
 
 // Whether a tmux program can be run here.
 bool tmux_available();
@@ -32,19 +32,12 @@ public:
 
     // Key names as tmux knows them ("Tab", "BTab", "Enter", "Escape", "F10", "M-Space").
     void send_keys(const std::vector<std::string>& keys);
-    // A left click at column x, row y, as a terminal in normal mouse-tracking mode reports it.
-    void click(int x, int y);
-    // Changes the window (and so the pane) size.
-    void resize(int width, int height);
     // Text typed literally.
     void type(const std::string& text);
 
-    // The visible screen, one string per row; each non-ASCII character (a line-drawing glyph in
-    // a UTF-8 locale) becomes one '#', so that byte offsets are columns.
-    std::vector<std::string> screen();
+    // The visible screen; each non-ASCII character (a line-drawing glyph in a UTF-8 locale)
+    // becomes one '#', so that byte offsets are columns.
     std::string screen_text();
-    // Column and row of the cursor.
-    std::pair<int, int> cursor();
     // A tmux format for the pane, such as "#{alternate_on}".
     std::string pane_format(const std::string& format);
 
@@ -64,4 +57,4 @@ private:
     bool m_started = false;
 };
 
-} // namespace ui::tui::test
+} // namespace test_support

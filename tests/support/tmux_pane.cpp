@@ -4,11 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
-namespace ui::tui::test {
+namespace test_support {
 
 namespace {
 
@@ -70,7 +69,7 @@ std::string shell_quoted(const std::string& text) {
 
 TmuxPane::TmuxPane(int width, int height) {
     static std::atomic<int> counter{0};
-    m_socket = "zelt-tui-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    m_socket = "zelt-tmux-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     // A server started from inside another tmux must not think it is nested.
     unsetenv("TMUX");
     tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
@@ -97,46 +96,12 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys) {
     tmux(arguments);
 }
 
-void TmuxPane::click(int x, int y) {
-    // ESC [ M, then button, column and row, each offset by 32 (and positions from 1).
-    constexpr int press = 0;
-    constexpr int release = 3;
-    std::string arguments = "send-keys -t 0 -H";
-    char hex[8];
-    for (int button : {press, release}) {
-        for (int byte : {0x1B, int{'['}, int{'M'}, 32 + button, 33 + x, 33 + y}) {
-            std::snprintf(hex, sizeof hex, " %02x", byte);
-            arguments += hex;
-        }
-    }
-    tmux(arguments);
-}
-
-void TmuxPane::resize(int width, int height) {
-    tmux("resize-window -t 0 -x " + std::to_string(width) + " -y " + std::to_string(height));
-}
-
 void TmuxPane::type(const std::string& text) {
     tmux("send-keys -t 0 -l " + shell_quoted(text));
 }
 
-std::vector<std::string> TmuxPane::screen() {
-    std::vector<std::string> rows;
-    std::istringstream in(screen_text());
-    for (std::string row; std::getline(in, row);)
-        rows.push_back(row);
-    return rows;
-}
-
 std::string TmuxPane::screen_text() {
     return one_byte_a_column(tmux("capture-pane -p -t 0"));
-}
-
-std::pair<int, int> TmuxPane::cursor() {
-    std::istringstream in(pane_format("#{cursor_x} #{cursor_y}"));
-    std::pair<int, int> at{-1, -1};
-    in >> at.first >> at.second;
-    return at;
 }
 
 std::string TmuxPane::pane_format(const std::string& format) {
@@ -161,4 +126,4 @@ bool TmuxPane::wait_for_no_text(const std::string& text, std::chrono::millisecon
                     deadline);
 }
 
-} // namespace ui::tui::test
+} // namespace test_support
