@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -79,6 +80,8 @@ private:
     const model::Icon* m_shown_small_icon = nullptr;
     std::optional<QPoint> m_menu_position;
     int m_notice_control = 0;
+    // Runs once the window system has had time to carry out a minimise.
+    QTimer m_minimise_check;
 };
 
 } // namespace ui::qt
