@@ -68,7 +68,7 @@ TEST(RcGeneratedTest, TheTablesHoldWhatTheScriptSays) {
         EXPECT_EQ(generated.strings[i].text, expected.strings[i].text);
     }
     // The odd characters survive the trip as bytes.
-    EXPECT_EQ(generated.find_string(301), std::string_view("??= 100% A"));
+    EXPECT_EQ(generated.find_string(301), std::string_view("?\?= 100% A"));
     EXPECT_EQ(generated.find_string(302), std::string_view());
 
     ASSERT_EQ(generated.icons.size(), expected.icons.size());
