@@ -1,5 +1,6 @@
-// A small program for the terminal restore tests: runs the terminal front end, writes a diagnostic line to
-// standard error, then ends through the library's fatal-error path (message box, exit code 1).
+// A small program for the terminal restore tests: runs the terminal front end, writes a
+// diagnostic line to standard error, then ends through the library's fatal-error path (message
+// box, exit code 1).
 #include "COMLINK.h"
 #include "ui/model/frontend.h"
 #include "ui/startup/user_hooks.h"
