@@ -6,6 +6,8 @@
 #include "ui/model/input.h"
 #include "ui/tui/cell_grid.h"
 
+#include <utility>
+
 namespace ui::tui {
 
 enum class MouseButton { left, right };
