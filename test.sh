@@ -21,6 +21,10 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE drivers
 }
 
+# Every #include keeps to the layer table in README.md.
+echo "== layers"
+tools/check-layers.sh || status=1
+
 mkdir -p build build-asan
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 # The kernel-driver lab, in the plain build only (sanitizer runtimes do not link statically)

@@ -1,4 +1,4 @@
 // Framework headers shared by the application's sources.
 #pragma once
 
-#include "ui/mfc.h"
+#include "ui/mfc/mfc.h"

@@ -1,6 +1,7 @@
 // Fuzzes the resource compiler: any script either compiles or reports file:line, and a module
 // that compiles also generates source.
-#include "ui/rc/rc_compiler.h"
+#include "rc/rc_compiler.h"
+#include "rc/rc_generator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::string("#define IDC_A 1000\n#define IDD_X (100 | 2)\n");
         return std::nullopt;
     };
-    const auto result = ui::rc::compile(script, "fuzz.rc", read);
+    const auto result = tools::rc::compile(script, "fuzz.rc", read);
     if (result.module)
-        (void)ui::rc::generate_source(*result.module, "FuzzResources", "fuzz.rc");
+        (void)tools::rc::generate_source(*result.module, "FuzzResources", "fuzz.rc");
     else if (result.error.rfind("fuzz.rc:", 0) != 0 && result.error.rfind("h.h:", 0) != 0)
         __builtin_trap(); // every error names its file and line
     return 0;

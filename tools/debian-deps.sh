@@ -3,7 +3,8 @@
 
 ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev qt6-base-dev
                    fonts-wine fonts-liberation2)
-ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux)
+ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux
+                    xvfb xauth)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
 

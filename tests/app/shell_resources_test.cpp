@@ -34,7 +34,7 @@ TEST(ShellResourcesTest, MainDialogTemplate) {
         {"BUTTON", IDC_READ_ASCII, "Read ASCII", {7, 86, 50, 14}, child | WS_TABSTOP, 0},
         {"EDIT", IDC_ASCII, "", {62, 86, 88, 14}, edit, 0},
     };
-    EXPECT_EQ(d->controls, expected);
+    EXPECT_EQ(std::vector(d->controls.begin(), d->controls.end()), expected);
 }
 
 TEST(ShellResourcesTest, AboutBoxStringIconAndVersion) {
@@ -60,27 +60,29 @@ TEST(ShellResourcesTest, AboutBoxStringIconAndVersion) {
                                           {178, 7, 50, 14},
                                           child | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                                           0}));
-    ASSERT_NE(module.find_string(IDS_ABOUTBOX), nullptr);
+    ASSERT_TRUE(module.find_string(IDS_ABOUTBOX));
     EXPECT_EQ(*module.find_string(IDS_ABOUTBOX), "&About Zelt GUI...");
     ASSERT_NE(module.find_icon(IDR_MAINFRAME), nullptr);
 
     ASSERT_TRUE(module.version);
     const auto& v = *module.version;
     EXPECT_EQ(v.id, 1);
-    EXPECT_EQ(std::vector<int>(v.file_version, v.file_version + 4), (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(std::vector<int>(v.file_version.begin(), v.file_version.end()),
+              (std::vector<int>{1, 0, 0, 1}));
     EXPECT_EQ(v.file_flags_mask, 0x3Fu);
     EXPECT_EQ(v.file_os, 0x4u);
     EXPECT_EQ(v.file_type, 0x1u);
     EXPECT_EQ(v.string_block, "040904B0");
     std::vector<std::string> keys;
     for (const auto& s : v.strings)
-        keys.push_back(s.key);
+        keys.emplace_back(s.key);
     EXPECT_EQ(keys,
               (std::vector<std::string>{"CompanyName", "FileDescription", "FileVersion",
                                         "InternalName", "LegalCopyright", "LegalTrademarks",
                                         "OriginalFilename", "ProductName", "ProductVersion"}));
     EXPECT_EQ(v.strings[6].value, "Zelt GUI.EXE");
-    EXPECT_EQ(v.translation, (std::vector<std::uint32_t>{0x409, 1200}));
+    EXPECT_EQ(std::vector(v.translation.begin(), v.translation.end()),
+              (std::vector<std::uint32_t>{0x409, 1200}));
 }
 
 struct Row {

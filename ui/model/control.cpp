@@ -35,8 +35,8 @@ void Control::collapse_to_end() {
     selection_begin = selection_end = caret;
 }
 
-ControlKind control_kind(const std::string& class_name, std::uint32_t control_style) {
-    std::string upper = class_name;
+ControlKind control_kind(std::string_view class_name, std::uint32_t control_style) {
+    std::string upper(class_name);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (upper == "BUTTON") {

@@ -1,20 +1,20 @@
 // Dialog construction, focus, messages and their default handling, painting and the system menu.
 #include "ui/model/dialog.h"
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 #include "ui/model/window_styles.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 namespace ui::model {
 
 namespace {
 
-int icon_id_of(const std::string& text) {
+int icon_id_of(std::string_view text) {
     // The resource compiler stores an icon control's resource as its decimal id.
-    char* end = nullptr;
-    const long id = std::strtol(text.c_str(), &end, 10);
-    return (end != text.c_str() && *end == '\0') ? static_cast<int>(id) : 0;
+    int id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size() ? id : 0;
 }
 
 } // namespace

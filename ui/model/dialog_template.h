@@ -1,11 +1,13 @@
-// A dialog template as data: what the resource compiler produces and what a dialog is built from.
+// A dialog template as data: what the resource compiler emits as constexpr tables and what a
+// dialog is built from. Texts and control lists are views into storage that outlives every
+// dialog built from the template (static tables in practice).
 #pragma once
 
 #include "ui/model/geometry.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
 namespace ui::model {
 
@@ -18,22 +20,22 @@ enum class ControlKind {
 };
 
 struct FontSpec {
-    std::string face; // e.g. "MS Sans Serif"; front ends substitute a free sans font
+    std::string_view face; // e.g. "MS Sans Serif"; front ends substitute a free sans font
     int point_size = 8;
     int weight = 0; // 0 = default
     bool italic = false;
     int charset = 1;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend constexpr bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 struct ControlTemplate {
-    std::string class_name;  // "BUTTON", "EDIT", "STATIC", ...
-    int id = -1;             // IDC_STATIC is -1
-    std::string text;        // caption; for SS_ICON the icon's resource id in decimal
-    Rect rect;               // dialog units
-    std::uint32_t style = 0; // includes WS_CHILD | WS_VISIBLE
+    std::string_view class_name; // "BUTTON", "EDIT", "STATIC", ...
+    int id = -1;                 // IDC_STATIC is -1
+    std::string_view text;       // caption; for SS_ICON the icon's resource id in decimal
+    Rect rect;                   // dialog units
+    std::uint32_t style = 0;     // includes WS_CHILD | WS_VISIBLE
     std::uint32_t ex_style = 0;
-    friend bool operator==(const ControlTemplate&, const ControlTemplate&) = default;
+    friend constexpr bool operator==(const ControlTemplate&, const ControlTemplate&) = default;
 };
 
 struct DialogTemplate {
@@ -41,15 +43,14 @@ struct DialogTemplate {
     bool extended = false; // DIALOGEX rather than DIALOG
     Size size;             // client size in dialog units
     Point position;        // dialog units; ignored when centred by the front end
-    std::string caption;
+    std::string_view caption;
     FontSpec font;
     std::uint32_t style = 0;
     std::uint32_t ex_style = 0;
-    std::vector<ControlTemplate> controls; // template order = tab order
-    friend bool operator==(const DialogTemplate&, const DialogTemplate&) = default;
+    std::span<const ControlTemplate> controls; // template order = tab order
 };
 
 // The kind a control of this class and style is; class names compare without case.
-ControlKind control_kind(const std::string& class_name, std::uint32_t style);
+ControlKind control_kind(std::string_view class_name, std::uint32_t style);
 
 } // namespace ui::model

@@ -25,7 +25,7 @@ constexpr const char* k_debian_font_folder = "/usr/share/wine/fonts";
 constexpr const char* k_substitute_face = "Liberation Sans";
 constexpr int k_screen_dpi = 96;
 
-bool same_face(const std::string& a, const std::string& b) {
+bool same_face(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -95,7 +95,8 @@ DialogFonts::DialogFonts(RasterFonts raster) {
 }
 
 const DialogFont& DialogFonts::font_for(const model::FontSpec& spec) {
-    const auto key = std::make_tuple(spec.face, spec.point_size, spec.weight, spec.italic);
+    const auto key =
+        std::make_tuple(std::string(spec.face), spec.point_size, spec.weight, spec.italic);
     auto it = m_cache.find(key);
     if (it == m_cache.end())
         it = m_cache.emplace(key, make_font(spec)).first;
@@ -120,7 +121,7 @@ DialogFont DialogFonts::make_font(const model::FontSpec& spec) const {
 }
 
 DialogFont DialogFonts::scalable_font(const model::FontSpec& spec) const {
-    QString family = QString::fromStdString(spec.face);
+    QString family = QString::fromUtf8(spec.face.data(), static_cast<qsizetype>(spec.face.size()));
     if (same_face(spec.face, k_raster_face) || !QFontDatabase::families().contains(family))
         family = QString::fromLatin1(k_substitute_face);
     QFont font(family);

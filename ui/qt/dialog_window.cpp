@@ -5,6 +5,7 @@
 #include "ui/model/messages.h"
 #include "ui/model/window_styles.h"
 #include "ui/qt/icon_pixmaps.h"
+#include "ui/qt/push_button.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace ui::qt {
 
@@ -25,6 +27,8 @@ namespace {
 namespace style = model::style;
 
 constexpr int k_icon_size = 32; // SM_CXICON, SM_CYICON
+// How long the window system has to take a minimised window off the screen.
+constexpr int k_minimise_grace_ms = 500;
 
 QString to_qstring(const std::string& text) {
     return QString::fromStdString(text);
@@ -89,6 +93,17 @@ DialogWindow::DialogWindow(model::Dialog& dialog, const DialogFont& font, QWidge
     build_controls();
     installEventFilter(this);
 
+    // A window manager minimises a window by taking it off the screen. A window still shown
+    // was not minimised (a bare X server, many kiosk and remote setups have no window manager
+    // that iconifies): the dialog comes back as restored, so that it keeps working.
+    m_minimise_check.setSingleShot(true);
+    m_minimise_check.setInterval(k_minimise_grace_ms);
+    QObject::connect(&m_minimise_check, &QTimer::timeout, this, [this] {
+        const QWindow* native = windowHandle();
+        if (m_dialog.iconic() && native != nullptr && native->isExposed())
+            m_sink(model::InputEvent::sys_command(model::msg::SC_RESTORE));
+    });
+
     // Centred over the owner, or on the screen.
     const QRect area = owner != nullptr      ? owner->frameGeometry()
                        : screen() != nullptr ? screen()->availableGeometry()
@@ -115,7 +130,7 @@ QWidget* DialogWindow::make_widget(const model::Control& control) {
     const int id = control.id;
     switch (control.kind) {
     case model::ControlKind::push_button: {
-        auto* button = new QPushButton(to_qstring(control.text), this);
+        auto* button = new PushButton(to_qstring(control.text), this);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
         QObject::connect(button, &QPushButton::clicked, this,
@@ -167,11 +182,24 @@ void DialogWindow::show_state() {
     show_focus();
     show_icons();
     if (isVisible() && m_dialog.iconic() != isMinimized()) {
-        if (m_dialog.iconic())
+        if (m_dialog.iconic()) {
             showMinimized();
-        else
+            m_minimise_check.start();
+        } else {
+            m_minimise_check.stop();
             showNormal();
+        }
     }
+}
+
+void DialogWindow::show_notice(const Notice& notice) {
+    QWidget* previous = m_notice_control != 0 ? control_widget_by_id(m_notice_control) : nullptr;
+    if (previous != nullptr)
+        previous->setToolTip({});
+    m_notice_control = notice.text.empty() ? 0 : notice.control_id;
+    QWidget* widget = m_notice_control != 0 ? control_widget_by_id(m_notice_control) : nullptr;
+    if (widget != nullptr)
+        widget->setToolTip(to_qstring(notice.text));
 }
 
 void DialogWindow::show_control(const model::Control& control, QWidget* widget) {

@@ -9,10 +9,12 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ui::qt {
@@ -20,6 +22,12 @@ namespace ui::qt {
 // A template rectangle in pixels: x, y, width and height each converted on its own, rounded as
 // the Windows MulDiv does (x * base.x / 4, y * base.y / 8).
 QRect window_rect(const model::Rect& dialog_units, model::BaseUnits base);
+
+// A one-line notice and the control whose tooltip shows it (0: none).
+struct Notice {
+    std::string text;
+    int control_id = 0;
+};
 
 class DialogWindow final : public QWidget {
 public:
@@ -35,6 +43,8 @@ public:
     // Brings caption, texts, focus, the default button, icons and the minimised state in line
     // with the model. Paints nothing by itself; see repaint().
     void show_state();
+    // Shows notice as the tooltip of its control; the control's earlier tooltip goes.
+    void show_notice(const Notice& notice);
 
     // The native widget of the control at index in template order; null past the end.
     QWidget* control_widget(std::size_t index) const;
@@ -69,6 +79,9 @@ private:
     const model::Icon* m_shown_big_icon = nullptr;
     const model::Icon* m_shown_small_icon = nullptr;
     std::optional<QPoint> m_menu_position;
+    int m_notice_control = 0;
+    // Runs once the window system has had time to carry out a minimise.
+    QTimer m_minimise_check;
 };
 
 } // namespace ui::qt

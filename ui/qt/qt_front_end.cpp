@@ -92,6 +92,7 @@ void QtFrontEnd::open_view(model::Dialog& dialog) {
         dialog, m_fonts->font_for(dialog.font()), owner,
         [this, &dialog](model::InputEvent event) { post(&dialog, std::move(event)); });
     m_windows.emplace_back(&dialog, window);
+    window->show_notice(m_notice);
     window->show_state();
     window->show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -121,6 +122,13 @@ void QtFrontEnd::present(model::Dialog& dialog) {
     window->show_state();
     // Synchronous: a handler may block right after UpdateWindow, with its text on screen.
     window->repaint();
+}
+
+void QtFrontEnd::show_notice(const std::string& text, int control_id) {
+    m_notice = {text, control_id};
+    for (const auto& [dialog, window] : m_windows)
+        if (window != nullptr)
+            window->show_notice(m_notice);
 }
 
 void QtFrontEnd::post(model::Dialog* dialog, model::InputEvent event) {

@@ -2,7 +2,7 @@
 // handler runs and handed to the model's loop one event at a time.
 #pragma once
 
-#include "ui/frontend.h"
+#include "ui/model/frontend.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_window.h"
 
@@ -38,6 +38,9 @@ public:
     int message_box(model::Dialog* owner, const std::string& text, const std::string& caption,
                     unsigned type) override;
     unsigned track_system_menu(model::Dialog& dialog) override;
+    // The tooltip of control control_id in every window that has one, now and in windows
+    // opened later.
+    void show_notice(const std::string& text, int control_id) override;
 
     // The window showing dialog, or null when it is not shown.
     DialogWindow* window_of(const model::Dialog& dialog) const;
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<DialogFonts> m_fonts;
     std::vector<std::pair<model::Dialog*, QPointer<DialogWindow>>> m_windows; // opening order
     std::deque<std::pair<model::Dialog*, model::InputEvent>> m_queue;
+    Notice m_notice;
     bool m_input_closed = false;
 };
 

@@ -25,27 +25,6 @@ std::map<std::pair<const Module*, int>, std::unique_ptr<model::Icon>>& icon_cach
 
 } // namespace
 
-const model::DialogTemplate* Module::find_dialog(int id) const {
-    for (const auto& d : dialogs)
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
-const std::string* Module::find_string(int id) const {
-    for (const auto& s : strings)
-        if (s.id == id)
-            return &s.text;
-    return nullptr;
-}
-
-const IconEntry* Module::find_icon(int id) const {
-    for (const auto& i : icons)
-        if (i.id == id)
-            return &i;
-    return nullptr;
-}
-
 const Module* current_module() {
     return s_module;
 }
@@ -59,8 +38,8 @@ std::optional<std::string> load_string(int id) {
         return lookup(id);
     if (s_module == nullptr)
         return std::nullopt;
-    if (const std::string* text = s_module->find_string(id))
-        return *text;
+    if (const auto text = s_module->find_string(id))
+        return std::string(*text);
     return std::nullopt;
 }
 

@@ -1,57 +1,75 @@
 // The resources of a program as data: dialog templates, strings, icons and version information,
-// as the resource compiler generates them, and where the dialog layer finds them at run time.
+// as constexpr tables that the resource compiler emits, and where the dialog layer finds them at
+// run time. Every text and list is a view into those tables.
 #pragma once
 
 #include "ui/model/dialog_template.h"
 #include "ui/model/icon.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace ui::res {
 
 struct StringEntry {
     int id = 0;
-    std::string text;
+    std::string_view text;
 };
 
 struct IconEntry {
     int id = 0;
-    std::vector<std::uint8_t> ico_file; // the .ico file's bytes, decoded on first use
+    std::span<const std::uint8_t> ico_file; // the .ico file's bytes, decoded on first use
 };
 
 struct VersionString {
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
 };
 
 struct VersionInfo {
     int id = 1;
-    std::uint16_t file_version[4] = {};
-    std::uint16_t product_version[4] = {};
+    std::array<std::uint16_t, 4> file_version{};
+    std::array<std::uint16_t, 4> product_version{};
     std::uint32_t file_flags_mask = 0;
     std::uint32_t file_flags = 0;
     std::uint32_t file_os = 0;
     std::uint32_t file_type = 0;
     std::uint32_t file_subtype = 0;
-    std::string string_block; // e.g. "040904B0"
-    std::vector<VersionString> strings;
-    std::vector<std::uint32_t> translation; // language, code page pairs
+    std::string_view string_block; // e.g. "040904B0"
+    std::span<const VersionString> strings;
+    std::span<const std::uint32_t> translation; // language, code page pairs
 };
 
 struct Module {
     int language = 0; // e.g. 1033
-    std::vector<model::DialogTemplate> dialogs;
-    std::vector<StringEntry> strings;
-    std::vector<IconEntry> icons;
-    std::optional<VersionInfo> version;
+    std::span<const model::DialogTemplate> dialogs;
+    std::span<const StringEntry> strings;
+    std::span<const IconEntry> icons;
+    const VersionInfo* version = nullptr; // null when the script has none
 
-    const model::DialogTemplate* find_dialog(int id) const;
-    const std::string* find_string(int id) const;
-    const IconEntry* find_icon(int id) const;
+    constexpr const model::DialogTemplate* find_dialog(int id) const {
+        for (const auto& d : dialogs)
+            if (d.id == id)
+                return &d;
+        return nullptr;
+    }
+    constexpr std::optional<std::string_view> find_string(int id) const {
+        for (const auto& s : strings)
+            if (s.id == id)
+                return s.text;
+        return std::nullopt;
+    }
+    constexpr const IconEntry* find_icon(int id) const {
+        for (const auto& i : icons)
+            if (i.id == id)
+                return &i;
+        return nullptr;
+    }
 };
 
 // The module resources are loaded from; null until the program installs one.

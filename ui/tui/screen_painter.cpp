@@ -1,4 +1,5 @@
-// Frames, controls, the icon bar and the too-small notice, drawn on stdscr.
+// Frames, controls, the icon bar, the lines below the dialogs and the too-small notice, drawn
+// into a cell grid.
 #include "ui/tui/screen_painter.h"
 #include "ui/model/window_styles.h"
 
@@ -9,10 +10,7 @@ namespace ui::tui {
 namespace {
 
 constexpr const char* icon_glyph = "[*]";
-
-void put(model::Point at, chtype c) {
-    mvwaddch(stdscr, at.y, at.x, c);
-}
+constexpr const char* hint_gap = "  ";
 
 // The first column of an edit box's text so that the caret stays inside the field.
 std::size_t first_shown(const model::Control& edit, int width) {
@@ -21,8 +19,8 @@ std::size_t first_shown(const model::Control& edit, int width) {
 }
 
 // Returns the caret's cell.
-CursorSpot paint_edit(const model::Control& edit, model::Rect cells, const Palette& palette,
-                      bool focused) {
+CursorSpot paint_edit(CellGrid& grid, const model::Control& edit, model::Rect cells, bool focused,
+                      bool underline_shows) {
     const std::string text = printable(edit.text);
     const std::size_t first = focused ? first_shown(edit, cells.width) : 0;
     for (int column = 0; column < cells.width; ++column) {
@@ -30,34 +28,34 @@ CursorSpot paint_edit(const model::Control& edit, model::Rect cells, const Palet
         const bool has_char = index < text.size();
         const bool selected =
             focused && index >= edit.selection_begin && index < edit.selection_end;
-        attr_t attributes = focused ? palette.field_focused : palette.field;
+        Look look = focused ? Look::field_focused : Look::field;
         if (selected)
-            attributes = palette.field_selected;
-        chtype c = has_char ? static_cast<unsigned char>(text[index]) : ' ';
-        if (!has_char && !focused && !palette.underline_shows)
+            look = Look::field_selected;
+        char c = has_char ? text[index] : ' ';
+        if (!has_char && !focused && !underline_shows)
             c = '_';
-        put({cells.x + column, cells.y}, c | attributes);
+        grid.put({cells.x + column, cells.y}, c, look);
     }
     const std::size_t caret = std::min(edit.caret, text.size());
     return {{cells.x + static_cast<int>(caret - first), cells.y}, true};
 }
 
 // Returns the cell of the label's first letter.
-CursorSpot paint_button(const model::Control& button, model::Rect cells, const Palette& palette,
+CursorSpot paint_button(CellGrid& grid, const model::Control& button, model::Rect cells,
                         bool focused, bool enter_target) {
     const std::string label = button_label(button, enter_target);
     const int width = static_cast<int>(label.size());
     const int x = cells.x + std::max(0, (cells.width - width) / 2);
-    attr_t attributes = enter_target ? palette.button_default : palette.button;
+    Look look = enter_target ? Look::button_default : Look::button;
     if (focused)
-        attributes = palette.focused | A_BOLD;
+        look = Look::focused;
     if (!button.enabled())
-        attributes = palette.disabled;
-    paint_text({x, cells.y}, label, cells.right() - x, attributes);
+        look = Look::disabled;
+    grid.put_text({x, cells.y}, label, cells.right() - x, look);
     return {{x + 2, cells.y}, false};
 }
 
-void paint_static(const model::Control& control, model::Rect cells, const Palette& palette) {
+void paint_static(CellGrid& grid, const model::Control& control, model::Rect cells) {
     const std::string text = display_text(control);
     const int width = static_cast<int>(text.size());
     int x = cells.x;
@@ -71,8 +69,22 @@ void paint_static(const model::Control& control, model::Rect cells, const Palett
     default:
         break;
     }
-    paint_text({x, cells.y}, text, cells.right() - x,
-               control.enabled() ? palette.text : palette.disabled);
+    grid.put_text({x, cells.y}, text, cells.right() - x,
+                  control.enabled() ? Look::text : Look::disabled);
+}
+
+// Whether every word of text fits the width, so that wrapping cuts none.
+bool words_fit(const std::string& text, int width) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (static_cast<int>(end - start) > width)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -81,25 +93,25 @@ model::Rect close_box_cells(model::Size outer) {
     return {outer.width - 4, 0, 3, 1};
 }
 
-void paint_frame(model::Point origin, model::Size outer, const std::string& caption,
-                 const Palette& palette, bool close_box) {
+void paint_frame(CellGrid& grid, model::Point origin, model::Size outer, const std::string& caption,
+                 bool close_box) {
     const int right = origin.x + outer.width - 1;
     const int bottom = origin.y + outer.height - 1;
     for (int y = origin.y; y <= bottom; ++y)
         for (int x = origin.x; x <= right; ++x)
-            put({x, y}, ' ' | palette.text);
+            grid.put({x, y}, ' ', Look::text);
     for (int x = origin.x + 1; x < right; ++x) {
-        put({x, origin.y}, ACS_HLINE | palette.frame);
-        put({x, bottom}, ACS_HLINE | palette.frame);
+        grid.put_line({x, origin.y}, Line::horizontal, Look::frame);
+        grid.put_line({x, bottom}, Line::horizontal, Look::frame);
     }
     for (int y = origin.y + 1; y < bottom; ++y) {
-        put({origin.x, y}, ACS_VLINE | palette.frame);
-        put({right, y}, ACS_VLINE | palette.frame);
+        grid.put_line({origin.x, y}, Line::vertical, Look::frame);
+        grid.put_line({right, y}, Line::vertical, Look::frame);
     }
-    put({origin.x, origin.y}, ACS_ULCORNER | palette.frame);
-    put({right, origin.y}, ACS_URCORNER | palette.frame);
-    put({origin.x, bottom}, ACS_LLCORNER | palette.frame);
-    put({right, bottom}, ACS_LRCORNER | palette.frame);
+    grid.put_line({origin.x, origin.y}, Line::top_left, Look::frame);
+    grid.put_line({right, origin.y}, Line::top_right, Look::frame);
+    grid.put_line({origin.x, bottom}, Line::bottom_left, Look::frame);
+    grid.put_line({right, bottom}, Line::bottom_right, Look::frame);
 
     const int close_width = close_box ? 4 : 0;
     const int room = outer.width - 4 - close_width;
@@ -108,34 +120,25 @@ void paint_frame(model::Point origin, model::Size outer, const std::string& capt
         const int x =
             origin.x + 1 +
             std::max(0, (outer.width - 2 - close_width - static_cast<int>(shown.size())) / 2);
-        paint_text({x, origin.y}, shown, static_cast<int>(shown.size()), palette.caption);
+        grid.put_text({x, origin.y}, shown, static_cast<int>(shown.size()), Look::caption);
     }
     if (close_box && outer.width >= 6) {
         const model::Rect box = close_box_cells(outer);
-        paint_text({origin.x + box.x, origin.y}, "[x]", box.width, palette.frame);
+        grid.put_text({origin.x + box.x, origin.y}, "[x]", box.width, Look::frame);
     }
 }
 
-void paint_separator(model::Point origin, int width, int y) {
-    put({origin.x, y}, ACS_LTEE);
+void paint_separator(CellGrid& grid, model::Point origin, int width, int y) {
+    grid.put_line({origin.x, y}, Line::left_tee, Look::frame);
     for (int x = origin.x + 1; x < origin.x + width - 1; ++x)
-        put({x, y}, ACS_HLINE);
-    put({origin.x + width - 1, y}, ACS_RTEE);
+        grid.put_line({x, y}, Line::horizontal, Look::frame);
+    grid.put_line({origin.x + width - 1, y}, Line::right_tee, Look::frame);
 }
 
-void paint_text(model::Point at, const std::string& text, int width, attr_t attributes) {
-    if (width <= 0)
-        return;
-    const std::string safe = printable(text);
-    // Colour pairs travel in the attribute word.
-    wattrset(stdscr, static_cast<int>(attributes));
-    mvwaddnstr(stdscr, at.y, at.x, safe.c_str(), std::min(width, static_cast<int>(safe.size())));
-    wattrset(stdscr, A_NORMAL);
-}
-
-std::optional<CursorSpot> paint_dialog(const model::Dialog& dialog, const CellLayout& layout,
-                                       model::Point origin, const Palette& palette, bool active) {
-    paint_frame(origin, layout.outer(), dialog.caption(), palette, dialog.has_system_menu());
+std::optional<CursorSpot> paint_dialog(CellGrid& grid, const model::Dialog& dialog,
+                                       const CellLayout& layout, model::Point origin, bool active,
+                                       bool underline_shows) {
+    paint_frame(grid, origin, layout.outer(), dialog.caption(), dialog.has_system_menu());
     const model::Point client{origin.x + 1, origin.y + 1};
     const model::Control* focus = active ? dialog.focused() : nullptr;
     const int enter_target = dialog.enter_target_id();
@@ -150,55 +153,96 @@ std::optional<CursorSpot> paint_dialog(const model::Dialog& dialog, const CellLa
         const bool focused = &control == focus;
         switch (control.kind) {
         case model::ControlKind::push_button: {
-            const CursorSpot spot = paint_button(control, cells, palette, focused,
-                                                 active && control.id == enter_target);
+            const CursorSpot spot =
+                paint_button(grid, control, cells, focused, active && control.id == enter_target);
             if (focused)
                 cursor = spot;
             break;
         }
         case model::ControlKind::edit: {
-            const CursorSpot spot = paint_edit(control, cells, palette, focused);
+            const CursorSpot spot = paint_edit(grid, control, cells, focused, underline_shows);
             if (focused)
                 cursor = spot;
             break;
         }
         case model::ControlKind::static_text:
-            paint_static(control, cells, palette);
+            paint_static(grid, control, cells);
             break;
         case model::ControlKind::static_icon:
-            paint_text({cells.x, cells.y}, icon_glyph, cells.width, palette.caption);
+            grid.put_text({cells.x, cells.y}, icon_glyph, cells.width, Look::caption);
             break;
         case model::ControlKind::other:
             if (cells.height >= 2)
-                paint_frame({cells.x, cells.y}, {cells.width, cells.height}, display_text(control),
-                            palette, false);
+                paint_frame(grid, {cells.x, cells.y}, {cells.width, cells.height},
+                            display_text(control), false);
             else
-                paint_text({cells.x, cells.y}, display_text(control), cells.width, palette.text);
+                grid.put_text({cells.x, cells.y}, display_text(control), cells.width, Look::text);
             break;
         }
     }
     return cursor;
 }
 
-model::Rect icon_bar_cells(const model::Dialog& dialog, model::Size terminal) {
-    const int width = std::min(terminal.width, static_cast<int>(dialog.caption().size()) + 6);
-    return {0, std::max(terminal.height - 1, 0), width, 1};
+model::Rect icon_bar_cells(const model::Dialog& dialog, int y, int terminal_width) {
+    const int width = std::min(terminal_width, static_cast<int>(dialog.caption().size()) + 6);
+    return {0, std::max(y, 0), width, 1};
 }
 
-model::Rect paint_icon_bar(const model::Dialog& dialog, model::Size terminal,
-                           const Palette& palette) {
-    const model::Rect cells = icon_bar_cells(dialog, terminal);
-    paint_text({cells.x, cells.y}, std::string(" ") + icon_glyph + " " + dialog.caption() + " ",
-               cells.width, palette.focused);
-    return cells;
+void paint_icon_bar(CellGrid& grid, const model::Dialog& dialog, model::Rect cells) {
+    grid.put_text({cells.x, cells.y}, std::string(" ") + icon_glyph + " " + dialog.caption() + " ",
+                  cells.width, Look::focused);
 }
 
-void paint_too_small(model::Size needed, model::Size terminal, const Palette& palette) {
-    const std::string notice = "Terminal too small: needs " + std::to_string(needed.width) + "x" +
-                               std::to_string(needed.height) + ", has " +
-                               std::to_string(terminal.width) + "x" +
-                               std::to_string(terminal.height);
-    paint_text({0, 0}, notice, terminal.width, palette.caption);
+void paint_lines(CellGrid& grid, int y, const std::vector<std::string>& lines, Look look) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        grid.put_text({0, y + static_cast<int>(i)}, lines[i], grid.size().width, look);
+}
+
+void paint_key_hints(CellGrid& grid, int y, const std::vector<std::string>& hints) {
+    std::string row;
+    for (const auto& hint : hints) {
+        const std::string next = row.empty() ? hint : row + hint_gap + hint;
+        if (static_cast<int>(next.size()) > grid.size().width)
+            break;
+        row = next;
+    }
+    grid.put_text({0, y}, row, grid.size().width, Look::hint);
+}
+
+std::vector<std::string> too_small_notice(model::Size needed, model::Size terminal) {
+    const std::string size = std::to_string(needed.width) + "x" + std::to_string(needed.height);
+    const std::string has = std::to_string(terminal.width) + "x" + std::to_string(terminal.height);
+    const int width = std::max(terminal.width, 1);
+    const int height = std::max(terminal.height, 1);
+    // Each form in phrases that stay on one line where they can; shorter forms for less room.
+    const std::vector<std::vector<std::string>> forms = {
+        {"Terminal too small:", "needs " + size + ",", "has " + has},
+        {"Terminal too small:", "needs " + size},
+        {"Too small:", "needs " + size},
+        {"Needs " + size},
+        {size},
+    };
+    for (const auto& phrases : forms) {
+        std::vector<std::string> lines;
+        bool whole = true;
+        for (const auto& phrase : phrases) {
+            whole = whole && words_fit(phrase, width);
+            if (!lines.empty() &&
+                static_cast<int>(lines.back().size() + 1 + phrase.size()) <= width) {
+                lines.back() += " " + phrase;
+                continue;
+            }
+            for (auto& line : wrap_lines(phrase, width))
+                lines.push_back(std::move(line));
+        }
+        if (whole && static_cast<int>(lines.size()) <= height)
+            return lines;
+    }
+    return wrap_lines(size, width);
+}
+
+void paint_too_small(CellGrid& grid, model::Size needed) {
+    paint_lines(grid, 0, too_small_notice(needed, grid.size()), Look::caption);
 }
 
 } // namespace ui::tui

@@ -1,5 +1,7 @@
-// The terminal front end's views: opening and closing dialogs, drawing the stack, and input.
+// The terminal front end's views: opening and closing dialogs, drawing the screen, and input.
 #include "ui/tui/terminal_front_end.h"
+#include "ui/tui/curses_terminal.h"
+#include "ui/tui/screen_painter.h"
 
 #include <algorithm>
 
@@ -7,17 +9,27 @@ namespace ui::tui {
 
 namespace {
 
-// Consecutive failed reads after which input counts as gone even without a hang-up.
-constexpr int failed_reads_limit = 100;
+// Ends a line that was cut short with "...", within the width.
+void mark_cut(std::string& line, int width) {
+    const std::size_t room = static_cast<std::size_t>(std::max(width, 3));
+    if (line.size() + 3 > room)
+        line.resize(room - 3);
+    line += "...";
+}
 
 model::Size larger(model::Size a, model::Size b) {
     return {std::max(a.width, b.width), std::max(a.height, b.height)};
 }
 
+const std::vector<std::string> k_dialog_hints = {"Tab/Shift+Tab move", "Enter presses", "F10 menu",
+                                                 "Esc closes"};
+const std::vector<std::string> k_minimised_hints = {"Enter restores", "F10 menu"};
+const std::vector<std::string> k_move_hints = {"Arrows move", "Enter places", "Esc cancels"};
+
 } // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session)
-    : m_session(std::move(session)) {}
+TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<Terminal> terminal)
+    : m_terminal(std::move(terminal)) {}
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
@@ -41,6 +53,10 @@ void TerminalFrontEnd::present(model::Dialog&) {
     redraw();
 }
 
+void TerminalFrontEnd::show_notice(const std::string& text, int) {
+    m_notice = text;
+}
+
 TerminalFrontEnd::View* TerminalFrontEnd::find_view(const model::Dialog& dialog) {
     for (auto& view : m_views)
         if (view.dialog == &dialog)
@@ -48,19 +64,53 @@ TerminalFrontEnd::View* TerminalFrontEnd::find_view(const model::Dialog& dialog)
     return nullptr;
 }
 
-void TerminalFrontEnd::redraw() {
-    const model::Size terminal = m_session->size();
-    const Palette& palette = m_session->palette();
-    werase(stdscr);
+std::vector<std::string> TerminalFrontEnd::key_hints() const {
+    if (!m_overlays.empty())
+        return m_overlays.back().hints;
+    if (m_moving)
+        return k_move_hints;
+    if (!m_views.empty() && m_views.back().dialog->iconic())
+        return k_minimised_hints;
+    return m_views.empty() ? std::vector<std::string>{} : k_dialog_hints;
+}
 
-    bool fits = true;
+model::Rect TerminalFrontEnd::icon_bar_of(const View& view) const {
+    return icon_bar_cells(*view.dialog, m_area_height - 1, m_terminal->size().width);
+}
+
+void TerminalFrontEnd::redraw() {
+    const model::Size terminal = m_terminal->size();
+    CellGrid grid(terminal);
+
+    // The dialogs come first; the message line and then the key hints take the rows left below.
     model::Size needed;
+    bool iconic = false;
+    for (const auto& view : m_views) {
+        if (view.dialog->iconic())
+            iconic = true;
+        else
+            needed = larger(needed, view.layout.outer());
+    }
+    const int dialog_rows = std::max(needed.height, iconic ? 1 : 0);
+    bool fits = needed.width <= terminal.width && dialog_rows <= terminal.height;
+    int spare = std::max(terminal.height - dialog_rows, 0);
+    // The key hints keep the last row unless the message has only that row left.
+    const int hint_rows = spare > 1 || (spare == 1 && m_notice.empty()) ? 1 : 0;
+    spare -= hint_rows;
+    std::vector<std::string> message =
+        m_notice.empty() ? std::vector<std::string>{} : wrap_lines(m_notice, terminal.width);
+    if (static_cast<int>(message.size()) > spare) {
+        message.resize(static_cast<std::size_t>(spare));
+        if (!message.empty())
+            mark_cut(message.back(), terminal.width);
+    }
+    m_area_height = terminal.height - static_cast<int>(message.size()) - hint_rows;
+
+    const model::Size area{terminal.width, m_area_height};
     for (auto& view : m_views) {
         if (view.dialog->iconic())
             continue;
-        const model::Size outer = view.layout.outer();
-        needed = larger(needed, outer);
-        if (auto origin = place_centred(outer, terminal, view.offset))
+        if (auto origin = place_centred(view.layout.outer(), area, view.offset))
             view.origin = *origin;
         else
             fits = false;
@@ -73,10 +123,11 @@ void TerminalFrontEnd::redraw() {
             fits = false;
         }
     }
-    if (!fits) {
-        paint_too_small(needed, terminal, palette);
-        curs_set(0);
-        wrefresh(stdscr);
+    m_hidden = !fits;
+    if (m_hidden) {
+        paint_too_small(grid, needed);
+        grid.set_cursor({0, std::max(terminal.height - 1, 0)}, false);
+        m_terminal->show(grid);
         return;
     }
 
@@ -85,68 +136,64 @@ void TerminalFrontEnd::redraw() {
         const View& view = m_views[i];
         const bool active = i + 1 == m_views.size() && m_overlays.empty();
         if (view.dialog->iconic())
-            paint_icon_bar(*view.dialog, terminal, palette);
-        else if (auto spot = paint_dialog(*view.dialog, view.layout, view.origin, palette, active))
+            paint_icon_bar(grid, *view.dialog, icon_bar_of(view));
+        else if (auto spot = paint_dialog(grid, *view.dialog, view.layout, view.origin, active,
+                                          m_terminal->underline_shows()))
             cursor = spot;
     }
+    paint_lines(grid, m_area_height, message, Look::message);
+    if (hint_rows > 0)
+        paint_key_hints(grid, terminal.height - 1, key_hints());
     for (auto& overlay : m_overlays)
-        overlay.paint(overlay.cells);
+        overlay.paint(grid, overlay.cells);
 
-    curs_set(cursor && cursor->visible ? 1 : 0);
     // The cursor rests on the focused control even where it is hidden.
     if (cursor && m_overlays.empty())
-        wmove(stdscr, cursor->cell.y, cursor->cell.x);
+        grid.set_cursor(cursor->cell, cursor->visible);
     else
-        wmove(stdscr, std::max(terminal.height - 1, 0), 0);
-    wrefresh(stdscr);
+        grid.set_cursor({0, std::max(terminal.height - 1, 0)}, false);
+    m_terminal->show(grid);
 }
 
-TerminalFrontEnd::Input TerminalFrontEnd::next_input() {
-    int failed_reads = 0;
-    const KeyReader reader = [this](int timeout_ms) { return m_session->read_code(timeout_ms); };
+TerminalEvent TerminalFrontEnd::next_input() {
     while (!m_input_closed) {
-        const DecodedKey key = read_key(reader, -1);
-        switch (key.kind) {
-        case DecodedKey::Kind::event:
-            return {Input::Kind::key, key.event, {}};
-        case DecodedKey::Kind::resize:
+        TerminalEvent event = m_terminal->next_event();
+        switch (event.kind) {
+        case TerminalEvent::Kind::closed:
+            m_input_closed = true;
+            break;
+        case TerminalEvent::Kind::resize:
             redraw();
             break;
-        case DecodedKey::Kind::mouse: {
-            Input input{Input::Kind::mouse, {}, {}};
-            if (getmouse(&input.mouse) == OK)
-                return input;
+        case TerminalEvent::Kind::key:
+            // Hidden, only Escape acts: it closes whatever is on top, as the user expects.
+            if (!m_hidden || event.key.key == model::Key::escape)
+                return event;
+            break;
+        case TerminalEvent::Kind::click:
+            if (!m_hidden)
+                return event;
             break;
         }
-        case DecodedKey::Kind::ignored:
-            break;
-        case DecodedKey::Kind::none:
-            if (m_session->input_gone() || ++failed_reads >= failed_reads_limit)
-                m_input_closed = true;
-            continue;
-        }
-        failed_reads = 0;
     }
-    return {};
+    return TerminalEvent::input_closed();
 }
 
-std::optional<model::InputEvent> TerminalFrontEnd::dialog_mouse(View& view, const MEVENT& mouse) {
-    const bool left = (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
-    const bool right = (mouse.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) != 0;
-    const model::Point at{mouse.x, mouse.y};
+std::optional<model::InputEvent> TerminalFrontEnd::dialog_click(View& view,
+                                                                const TerminalEvent& click) {
+    const bool left = click.button == MouseButton::left;
     if (view.dialog->iconic()) {
-        if (icon_bar_cells(*view.dialog, m_session->size()).contains(at) && (left || right))
-            return model::InputEvent::open_system_menu();
-        return std::nullopt;
+        if (!icon_bar_of(view).contains(click.at))
+            return std::nullopt;
+        return left ? model::InputEvent::sys_command(model::msg::SC_RESTORE)
+                    : model::InputEvent::open_system_menu();
     }
     const model::Size outer = view.layout.outer();
-    const model::Point in_frame{at.x - view.origin.x, at.y - view.origin.y};
+    const model::Point in_frame{click.at.x - view.origin.x, click.at.y - view.origin.y};
     if (!model::Rect{0, 0, outer.width, outer.height}.contains(in_frame))
         return std::nullopt;
-    if (right)
-        return model::InputEvent::open_system_menu();
     if (!left)
-        return std::nullopt;
+        return model::InputEvent::open_system_menu();
     if (view.dialog->has_system_menu() && close_box_cells(outer).contains(in_frame))
         return model::InputEvent::close();
     const int index =
@@ -158,16 +205,22 @@ std::optional<model::InputEvent> TerminalFrontEnd::dialog_mouse(View& view, cons
 
 model::InputEvent TerminalFrontEnd::wait_input(model::Dialog& dialog) {
     for (;;) {
-        const Input input = next_input();
+        const TerminalEvent input = next_input();
         switch (input.kind) {
-        case Input::Kind::closed:
+        case TerminalEvent::Kind::closed:
             return model::InputEvent::input_closed();
-        case Input::Kind::key:
-            return input.event;
-        case Input::Kind::mouse:
+        case TerminalEvent::Kind::key:
+            // A minimised dialog comes back with Enter, as its icon bar's hint says.
+            if (dialog.iconic() && input.key.kind == model::InputEvent::Kind::key &&
+                input.key.key == model::Key::enter)
+                return model::InputEvent::sys_command(model::msg::SC_RESTORE);
+            return input.key;
+        case TerminalEvent::Kind::click:
             if (View* view = find_view(dialog))
-                if (auto event = dialog_mouse(*view, input.mouse))
+                if (auto event = dialog_click(*view, input))
                     return *event;
+            break;
+        case TerminalEvent::Kind::resize:
             break;
         }
     }
@@ -178,10 +231,10 @@ model::InputEvent TerminalFrontEnd::wait_input(model::Dialog& dialog) {
 namespace ui {
 
 std::unique_ptr<FrontEnd> make_terminal_front_end() {
-    auto session = tui::TerminalSession::open();
-    if (!session)
+    auto terminal = tui::CursesTerminal::open();
+    if (!terminal)
         return nullptr;
-    return std::make_unique<tui::TerminalFrontEnd>(std::move(session));
+    return std::make_unique<tui::TerminalFrontEnd>(std::move(terminal));
 }
 
 bool terminal_front_end_built() {

@@ -1,6 +1,7 @@
 // The terminal front end's popups: message boxes, the system menu, and moving a dialog.
-#include "ui/tui/terminal_front_end.h"
 #include "ui/model/menu.h"
+#include "ui/tui/screen_painter.h"
+#include "ui/tui/terminal_front_end.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,38 +82,40 @@ int TerminalFrontEnd::message_box(model::Dialog* owner, const std::string& text,
                            std::clamp(centre.y - size.height / 2, 0, terminal.height - size.height),
                            size.width, size.height};
     };
-    box.paint = [this, lines_for, caption](model::Rect cells) {
-        const Palette& palette = m_session->palette();
-        paint_frame({cells.x, cells.y}, {cells.width, cells.height}, caption, palette, false);
-        const auto lines = lines_for(m_session->size());
+    box.paint = [this, lines_for, caption](CellGrid& grid, model::Rect cells) {
+        paint_frame(grid, {cells.x, cells.y}, {cells.width, cells.height}, caption, false);
+        const auto lines = lines_for(m_terminal->size());
         for (std::size_t i = 0; i < lines.size(); ++i)
-            paint_text({cells.x + 2, cells.y + 1 + static_cast<int>(i)}, lines[i], cells.width - 4,
-                       palette.text);
-        paint_text({cells.x + (cells.width - ok_label_width) / 2, cells.bottom() - 2}, ok_label,
-                   ok_label_width, palette.focused | A_BOLD);
+            grid.put_text({cells.x + 2, cells.y + 1 + static_cast<int>(i)}, lines[i],
+                          cells.width - 4, Look::text);
+        grid.put_text({cells.x + (cells.width - ok_label_width) / 2, cells.bottom() - 2}, ok_label,
+                      ok_label_width, Look::focused);
     };
+    box.hints = {"Enter closes"};
     m_overlays.push_back(std::move(box));
     redraw();
 
     for (bool done = false; !done;) {
-        const Input input = next_input();
+        const TerminalEvent input = next_input();
         switch (input.kind) {
-        case Input::Kind::closed:
+        case TerminalEvent::Kind::closed:
             done = true;
             break;
-        case Input::Kind::key: {
-            const Key key = input.event.key;
+        case TerminalEvent::Kind::key: {
+            const Key key = input.key.key;
             done = key == Key::enter || key == Key::space || key == Key::escape ||
-                   (key == Key::character && std::tolower(input.event.character) == 'o');
+                   (key == Key::character && std::tolower(input.key.character) == 'o');
             break;
         }
-        case Input::Kind::mouse: {
+        case TerminalEvent::Kind::click: {
             const model::Rect& cells = m_overlays.back().cells;
             const model::Rect button{cells.x + (cells.width - ok_label_width) / 2,
                                      cells.bottom() - 2, ok_label_width, 1};
-            done = button.contains({input.mouse.x, input.mouse.y});
+            done = button.contains(input.at);
             break;
         }
+        case TerminalEvent::Kind::resize:
+            break;
         }
     }
     m_overlays.pop_back();
@@ -127,7 +130,7 @@ std::optional<model::Rect> TerminalFrontEnd::place_menu(const View& view, model:
     // Below the frame's top-left corner; above the icon bar of a minimised dialog.
     model::Point at{view.origin.x + 1, view.origin.y + 1};
     if (view.dialog->iconic())
-        at = {0, icon_bar_cells(*view.dialog, terminal).y - menu.height};
+        at = {0, icon_bar_of(view).y - menu.height};
     return model::Rect{std::clamp(at.x, 0, terminal.width - menu.width),
                        std::clamp(at.y, 0, terminal.height - menu.height), menu.width, menu.height};
 }
@@ -149,52 +152,56 @@ unsigned TerminalFrontEnd::track_system_menu(model::Dialog& dialog) {
     menu.place = [this, view, size](model::Size terminal) {
         return place_menu(*view, size, terminal);
     };
-    menu.paint = [this, &items, &selected](model::Rect cells) {
-        const Palette& palette = m_session->palette();
-        paint_frame({cells.x, cells.y}, {cells.width, cells.height}, "", palette, false);
+    menu.paint = [&items, &selected](CellGrid& grid, model::Rect cells) {
+        paint_frame(grid, {cells.x, cells.y}, {cells.width, cells.height}, "", false);
         for (std::size_t i = 0; i < items.size(); ++i) {
             const model::MenuItem& item = items[i];
             const int y = cells.y + 1 + static_cast<int>(i);
             if (item.separator) {
-                paint_separator({cells.x, cells.y}, cells.width, y);
+                paint_separator(grid, {cells.x, cells.y}, cells.width, y);
                 continue;
             }
-            attr_t attributes = item.enabled ? palette.text : palette.disabled;
+            Look look = item.enabled ? Look::text : Look::disabled;
             if (static_cast<int>(i) == selected)
-                attributes = palette.focused;
+                look = Look::focused;
             const std::string label = " " + model::strip_mnemonic(item.text);
-            paint_text({cells.x + 1, y}, label + std::string(cells.width - 2 - label.size(), ' '),
-                       cells.width - 2, attributes);
+            grid.put_text({cells.x + 1, y},
+                          label + std::string(cells.width - 2 - label.size(), ' '), cells.width - 2,
+                          look);
             const int at = model::mnemonic_index(item.text);
-            if (at >= 0)
-                paint_text({cells.x + 2 + at, y}, label.substr(static_cast<std::size_t>(at) + 1, 1),
-                           1, attributes | A_UNDERLINE);
+            if (at >= 0) {
+                const model::Point mnemonic{cells.x + 2 + at, y};
+                Cell cell = grid.at(mnemonic);
+                cell.underline = true;
+                grid.put(mnemonic, cell);
+            }
         }
     };
+    menu.hints = {"Up/Down choose", "Enter selects", "Esc closes"};
     m_overlays.push_back(std::move(menu));
     redraw();
 
     unsigned command = 0;
     for (bool done = false; !done;) {
-        const Input input = next_input();
+        const TerminalEvent input = next_input();
         int chosen = -1;
-        if (input.kind == Input::Kind::closed)
+        if (input.kind == TerminalEvent::Kind::closed)
             break;
-        if (input.kind == Input::Kind::mouse) {
+        if (input.kind == TerminalEvent::Kind::click) {
             const model::Rect& cells = m_overlays.back().cells;
-            const int row = input.mouse.y - cells.y - 1;
-            if (!cells.contains({input.mouse.x, input.mouse.y}))
+            const int row = input.at.y - cells.y - 1;
+            if (!cells.contains(input.at))
                 done = true;
             else if (row >= 0 && row < static_cast<int>(items.size()) &&
                      selectable(items[static_cast<std::size_t>(row)]))
                 chosen = row;
-        } else if (dismisses_menu(input.event)) {
+        } else if (dismisses_menu(input.key)) {
             done = true;
         } else {
-            switch (input.event.key) {
+            switch (input.key.key) {
             case Key::up:
             case Key::down:
-                selected = step_selection(items, selected, input.event.key == Key::up ? -1 : 1);
+                selected = step_selection(items, selected, input.key.key == Key::up ? -1 : 1);
                 redraw();
                 break;
             case Key::enter:
@@ -202,7 +209,7 @@ unsigned TerminalFrontEnd::track_system_menu(model::Dialog& dialog) {
                 chosen = selected;
                 break;
             case Key::character:
-                chosen = mnemonic_match(items, input.event.character);
+                chosen = mnemonic_match(items, input.key.character);
                 break;
             case Key::tab:
             case Key::escape:
@@ -230,14 +237,23 @@ unsigned TerminalFrontEnd::track_system_menu(model::Dialog& dialog) {
 
 void TerminalFrontEnd::run_move(View& view) {
     const model::Point start = view.offset;
+    m_moving = true;
+    redraw();
+    struct MoveEnd {
+        TerminalFrontEnd& front_end;
+        ~MoveEnd() {
+            front_end.m_moving = false;
+            front_end.redraw();
+        }
+    } move_end{*this};
     for (;;) {
-        const Input input = next_input();
-        if (input.kind == Input::Kind::closed)
+        const TerminalEvent input = next_input();
+        if (input.kind == TerminalEvent::Kind::closed)
             return;
-        if (input.kind != Input::Kind::key)
+        if (input.kind != TerminalEvent::Kind::key)
             continue;
         model::Point step;
-        switch (input.event.key) {
+        switch (input.key.key) {
         case Key::left:
             step = {-1, 0};
             break;
@@ -255,7 +271,6 @@ void TerminalFrontEnd::run_move(View& view) {
             return;
         case Key::escape:
             view.offset = start;
-            redraw();
             return;
         case Key::character:
         case Key::tab:

@@ -4,7 +4,7 @@
 #include "ProbeApp.h"
 #include "ZeltGUI_rc.h"
 #include "ui/model/modal_loop.h"
-#include "ui/user_hooks.h"
+#include "ui/startup/user_hooks.h"
 
 #include <QApplication>
 #include <QTest>

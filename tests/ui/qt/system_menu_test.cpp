@@ -1,5 +1,6 @@
 // The system menu on the desktop: Alt+Space and a right-click on the background open it, the
-// About entry shows the About box modally, Minimize makes the dialog iconic and Restore undoes it.
+// About entry shows the About box modally, Close ends the dialog. (What Minimize does where no
+// window manager iconifies is in desktop_faults_test.cpp.)
 #include "desktop_session.h"
 #include "scripted_probe_dlg.h"
 
@@ -96,7 +97,7 @@ TEST(SystemMenuOnDesktop, AltSpaceShowsTheEntriesAndAboutOpensTheAboutBoxModally
     EXPECT_TRUE(user.finished()) << user.stuck_at();
 }
 
-TEST(SystemMenuOnDesktop, RightClickOnTheBackgroundOpensItAndMinimizeRestoreWork) {
+TEST(SystemMenuOnDesktop, RightClickOnTheBackgroundOpensItAndCloseEndsTheDialog) {
     DesktopSession session;
     CScriptedProbeDlg dlg;
     UserScript user;
@@ -123,24 +124,7 @@ TEST(SystemMenuOnDesktop, RightClickOnTheBackgroundOpensItAndMinimizeRestoreWork
         .then("menu gone, dialog open",
               [] { return open_system_menu() == nullptr && dialog_active(102); })
         .then("right-click again", right_click_background)
-        .then("choose Minimize", [] { return choose(QStringLiteral("Mi&nimize")); })
-        .then("minimised",
-              [&dlg] {
-                  DialogWindow* window = DesktopSession::active_window();
-                  if (window == nullptr || !window->isMinimized())
-                      return false;
-                  EXPECT_TRUE(dlg.IsIconic());
-                  DesktopSession::press(Qt::Key_Space, Qt::AltModifier);
-                  return true;
-              })
-        .then("choose Restore", [] { return choose(QStringLiteral("&Restore")); })
-        .then("restored", [&dlg] {
-            DialogWindow* window = DesktopSession::active_window();
-            if (window == nullptr || window->isMinimized() || dlg.IsIconic())
-                return false;
-            DesktopSession::press(Qt::Key_Escape);
-            return true;
-        });
+        .then("choose Close", [] { return choose(QStringLiteral("&Close")); });
     user.start();
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(user.finished()) << user.stuck_at();

@@ -2,6 +2,7 @@
 // at several terminal sizes, hit tests, and the text helpers of popups.
 #include "ui/model/dialog.h"
 #include "ui/model/window_styles.h"
+#include "ui/tui/cell_grid.h"
 #include "ui/tui/cell_layout.h"
 #include "ZeltGUI_rc.h"
 #include "resource.h"

@@ -1,8 +1,9 @@
-// A small program for the tmux tests: runs the terminal front end, writes a diagnostic line to
-// standard error, then ends through the library's fatal-error path (message box, exit code 1).
+// A small program for the terminal restore tests: runs the terminal front end, writes a
+// diagnostic line to standard error, then ends through the library's fatal-error path (message
+// box, exit code 1).
 #include "COMLINK.h"
-#include "ui/frontend.h"
-#include "ui/user_hooks.h"
+#include "ui/model/frontend.h"
+#include "ui/startup/user_hooks.h"
 
 #include <cstdio>
 

@@ -1,0 +1,52 @@
+// Signal and exit handlers that give the terminal back.
+#include "ui/tui/terminal_signals.h"
+#include "ui/tui/curses_terminal.h"
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+
+namespace ui::tui {
+
+namespace {
+
+constexpr std::array<int, 4> k_restoring_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+std::array<struct sigaction, k_restoring_signals.size()> s_previous_actions{};
+bool s_exit_handler_registered = false;
+
+extern "C" void restore_at_exit() {
+    restore_terminal();
+}
+
+extern "C" void restore_on_signal(int signal_number) {
+    restore_terminal();
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    // Delivered with the default action once this handler returns.
+    raise(signal_number);
+}
+
+} // namespace
+
+void install_restore_handlers() {
+    if (!s_exit_handler_registered) {
+        std::atexit(restore_at_exit);
+        s_exit_handler_registered = true;
+    }
+    for (std::size_t i = 0; i < k_restoring_signals.size(); ++i) {
+        struct sigaction action {};
+        action.sa_handler = restore_on_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(k_restoring_signals[i], &action, &s_previous_actions[i]);
+    }
+}
+
+void remove_restore_handlers() {
+    for (std::size_t i = 0; i < k_restoring_signals.size(); ++i)
+        sigaction(k_restoring_signals[i], &s_previous_actions[i], nullptr);
+}
+
+} // namespace ui::tui
