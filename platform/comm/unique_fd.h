@@ -1,6 +1,7 @@
 // Owners of what the tty driver acquires: the descriptor and the exclusive mode.
 #pragma once
 
+#include "platform/comm/exclusive_ports.h"
 #include "platform/comm/sys_call.h"
 
 #include <sys/ioctl.h>
@@ -33,10 +34,11 @@ private:
 };
 
 // TIOCEXCL on a descriptor while it lives; TIOCNXCL when destroyed. Does not own the descriptor.
+// The descriptor is noted for release_exclusive_ports() meanwhile.
 class ExclusiveMode {
 public:
     ExclusiveMode() = default;
-    explicit ExclusiveMode(int fd) : m_fd(fd) {}
+    explicit ExclusiveMode(int fd) : m_fd(fd) { comm::note_exclusive(fd); }
     ExclusiveMode(ExclusiveMode&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     ExclusiveMode& operator=(ExclusiveMode&& other) noexcept {
         if (this != &other) {
@@ -47,8 +49,10 @@ public:
     }
     ~ExclusiveMode() { reset(); }
     void reset() {
-        if (m_fd >= 0)
-            sys::io_control(std::exchange(m_fd, -1), TIOCNXCL, nullptr, "ioctl(TIOCNXCL)");
+        if (m_fd < 0)
+            return;
+        comm::forget_exclusive(m_fd);
+        sys::io_control(std::exchange(m_fd, -1), TIOCNXCL, nullptr, "ioctl(TIOCNXCL)");
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "ui/startup/app_main.h"
 #include "ui/startup/front_end_choice.h"
 #include "ui/startup/port_report.h"
+#include "ui/startup/stop_signals.h"
 #include "ui/mfc/mfc.h"
 #include "ui/startup/user_hooks.h"
 
@@ -37,12 +38,15 @@ std::string program_name(const res::Module& resources, int argc, char** argv) {
 int run_application(CWinApp& app, const res::Module& resources, int argc, char** argv,
                     const StartOptions& options) {
     const std::string name = program_name(resources, argc, argv);
+    // Before any front end, whose own handlers pass the signals on to these.
+    install_stop_signal_handlers();
     std::string why_not;
     std::unique_ptr<FrontEnd> front_end =
         make_front_end(choose_front_end(read_start_environment()), why_not);
     if (!front_end) {
         std::fprintf(stderr, "%s: %s\n", argc > 0 && argv[0] != nullptr ? argv[0] : name.c_str(),
                      why_not.c_str());
+        remove_stop_signal_handlers();
         return 1;
     }
     const res::Module* previous_module = res::install_module(&resources);
@@ -59,6 +63,7 @@ int run_application(CWinApp& app, const res::Module& resources, int argc, char**
     remove_user_hooks();
     install_front_end(previous_front_end);
     res::install_module(previous_module);
+    remove_stop_signal_handlers();
     return exit_code;
 }
 

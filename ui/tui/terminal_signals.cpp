@@ -19,13 +19,20 @@ extern "C" void restore_at_exit() {
     restore_terminal();
 }
 
+const struct sigaction& previous_action(int signal_number) {
+    for (std::size_t i = 0; i < k_restoring_signals.size(); ++i) {
+        if (k_restoring_signals[i] == signal_number)
+            return s_previous_actions[i];
+    }
+    return s_previous_actions[0];
+}
+
 extern "C" void restore_on_signal(int signal_number) {
     restore_terminal();
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    // Delivered with the default action once this handler returns.
+    // The action before ours takes the signal on: the default, or the start-up's handler that
+    // lets the ports go first.
+    sigaction(signal_number, &previous_action(signal_number), nullptr);
+    // Blocked while this handler runs; delivered with that action once it returns.
     raise(signal_number);
 }
 

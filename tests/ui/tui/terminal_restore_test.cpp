@@ -3,6 +3,7 @@
 // during the dialog appears once the screen is given back.
 #include "program_on_pty.h"
 
+#include "mapped_pty.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace ui::tui::test {
@@ -79,6 +82,39 @@ INSTANTIATE_TEST_SUITE_P(
                               [](ProgramOnPty& p) { p.signal(SIGTERM); },
                               [](int status) { return killed_by(status, SIGTERM); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the tty behind fd is in exclusive mode (TIOCEXCL), which keeps every later open out.
+bool exclusive(int fd) {
+    int on = 0;
+    return ::ioctl(fd, TIOCGEXCL, &on) == 0 && on != 0;
+}
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+// A port the program holds is released when a stop signal ends it, even though the pty stays
+// open on the other side (as zelt-sim keeps it), so that the next program can open it.
+TEST_P(StopSignalTest, ReleasesTheOpenPortBeforeTheProgramEnds) {
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    test_support::MappedPty pty(5);
+    ProgramOnPty program(ZELT_GUI_PROGRAM,
+                         {"TERM=xterm-256color", "COMLINK_UI=terminal",
+                          "COMLINK_PORTS=" + pty.folder().path(), "HOME=" + pty.folder().path()});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_output("Enter a port number")) << program.output();
+    program.type("\t\r"); // Tab to Open Port, Enter presses it
+    ASSERT_TRUE(program.wait_for_output("no Korvex-Zelt")) << program.output();
+    ASSERT_TRUE(exclusive(pty.slave()));
+
+    program.signal(GetParam());
+    const int status = program.wait_exit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "wait status " << status;
+    EXPECT_FALSE(exclusive(pty.slave()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalFatalErrorTest, LibraryErrorShowsThenExitGivesTheTerminalBackWithHeldDiagnostics) {
     ProgramOnPty probe(FATAL_ERROR_PROBE, {"TERM=xterm-256color"});
