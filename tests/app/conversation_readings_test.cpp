@@ -45,13 +45,11 @@ TEST_F(ConversationTest, ReadAsciiShowsTheTextAsItCame) {
     EXPECT_EQ(text(IDC_BINARY), " ");
 }
 
-TEST_F(ConversationTest, ReplyAlreadyWaitingCostsNoPause) {
+TEST_F(ConversationTest, ReplyThatComesAtOnceCostsNoPause) {
     open_port();
-    m_clock.set_responder(nullptr);
-    m_device->queue_receive(std::string("\x04\x00", 2));
     const std::uint32_t sleeps = m_clock.sleeps();
     driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "32.4");
+    EXPECT_EQ(text(IDC_BINARY), "77.0");
     EXPECT_EQ(m_clock.sleeps(), sleeps);
 }
 
@@ -110,14 +108,19 @@ TEST_F(ConversationTest, BinaryReadingThatTakesNoBytesShowsNoReply) {
     EXPECT_EQ(text(IDC_BINARY), "No reply");
 }
 
-TEST_F(ConversationTest, LongBinaryReplyLeavesItsRestForTheNextReading) {
+TEST_F(ConversationTest, LongBinaryReplyHasItsRestDroppedBeforeTheNextCommand) {
     open_port();
+    const DWORD dropped = DialogConversation().GetBytesDropped();
     m_clock.set_responder([](unsigned char) { return std::string("\x90\x01\x08", 3); });
     driver().click(IDC_READ_BINARY);
     EXPECT_EQ(text(IDC_BINARY), "77.0");
-    m_clock.set_responder([](unsigned char) { return std::string("\x00", 1); });
+    EXPECT_EQ(m_device->received_pending(), 1u);
+
+    // With the 0x08 left at the front, this reply would read 0x08 0x00 and show 32.9.
+    m_clock.set_responder([](unsigned char) { return std::string("\x00\x00", 2); });
     driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "32.9");
+    EXPECT_EQ(text(IDC_BINARY), "32.0");
+    EXPECT_EQ(DialogConversation().GetBytesDropped(), dropped + 1);
 }
 
 TEST_F(ConversationTest, LongAsciiReplyShowsThirtyOneBytesAndTakesTheRest) {
