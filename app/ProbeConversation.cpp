@@ -196,6 +196,11 @@ ProbeReadResult CProbeConversation::ReadAscii(char* pszText) {
         return FailedReading();
     }
     Sleep(kAsciiSettleMs);
-    TakeReply(pszText, m_rpLink->RxCount());
+    // A device gone between the count and the read takes nothing: a failure, as for a binary
+    // reading, never an empty text.
+    if (TakeReply(pszText, m_rpLink->RxCount()) <= 0) {
+        pszText[0] = 0;
+        return FailedReading();
+    }
     return PROBE_READ_OK;
 }

@@ -101,11 +101,36 @@ TEST_F(ConversationTest, AReadingGivenUpOnLeavesNothingForTheNextOne) {
     }
 }
 
-TEST_F(ConversationTest, BinaryReadingThatTakesNoBytesShowsNoReply) {
-    open_port();
-    m_device->fail("ReadFile", ERROR_READ_FAULT);
-    driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "No reply");
+TEST_F(ConversationTest, ReplyCountedButNotReadIsAFailureForBothReadings) {
+    const struct {
+        const char* name;
+        int button;
+        int field;
+        bool unplug;
+    } cases[] = {
+        {"binary, read refused", IDC_READ_BINARY, IDC_BINARY, false},
+        {"ASCII, read refused", IDC_READ_ASCII, IDC_ASCII, false},
+        {"binary, device gone before the read", IDC_READ_BINARY, IDC_BINARY, true},
+        {"ASCII, device gone before the read", IDC_READ_ASCII, IDC_ASCII, true},
+    };
+    std::string shown_when_gone;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        open_port();
+        m_device->fail("ReadFile", row.unplug ? ERROR_DEVICE_NOT_CONNECTED : ERROR_READ_FAULT);
+        driver().click(row.button);
+        m_device->clear_failures();
+        const std::string shown = text(row.field);
+        if (!row.unplug) {
+            EXPECT_EQ(shown, "No reply");
+            continue;
+        }
+        // Whether the port has noticed that its device is gone, both readings say the same.
+        EXPECT_TRUE(shown == "No reply" || shown == "Device gone") << shown;
+        if (shown_when_gone.empty())
+            shown_when_gone = shown;
+        EXPECT_EQ(shown, shown_when_gone);
+    }
 }
 
 TEST_F(ConversationTest, LongBinaryReplyHasItsRestDroppedBeforeTheNextCommand) {
