@@ -3,7 +3,11 @@
 
 ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev qt6-base-dev
                    fonts-wine fonts-liberation2)
-ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux)
+# zelt-read: cpp-httplib for --serve, Cairo for --plot, scdoc for its manual page; a real
+# Prometheus server scrapes it in the end-to-end tests.
+ZELT_READ_PACKAGES=(libcpp-httplib-dev libcairo2-dev scdoc prometheus)
+ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux
+                    "${ZELT_READ_PACKAGES[@]}")
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
 # else prints the command to run. Returns non-zero when something is still missing.
