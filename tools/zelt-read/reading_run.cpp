@@ -9,6 +9,7 @@
 #include "private_port_map.h"
 #include "probe_port.h"
 #include "record_format.h"
+#include "schedule.h"
 #include "stop_signals.h"
 
 #include "platform/comm/open_report.h"
@@ -18,8 +19,6 @@
 
 namespace zelt_read {
 namespace {
-
-using SteadyTime = std::chrono::steady_clock::time_point;
 
 std::string s_open_failure;
 
@@ -46,28 +45,6 @@ struct Outputs {
     bool to_file = false;
     bool to_standard = false;
     LiveLine live;
-};
-
-// Starts on the clock: slot k starts k intervals after the first, whatever the readings took,
-// and a round that overran skips the starts it missed instead of drifting.
-class Schedule {
-public:
-    explicit Schedule(std::chrono::milliseconds interval)
-        : m_interval(interval), m_start(std::chrono::steady_clock::now()) {}
-
-    // The start of the next slot that has not passed yet.
-    SteadyTime next_start() {
-        ++m_slot;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_interval.count() > 0 && m_start + m_interval * m_slot < now)
-            m_slot = (now - m_start) / m_interval + 1;
-        return m_start + m_interval * m_slot;
-    }
-
-private:
-    std::chrono::milliseconds m_interval;
-    SteadyTime m_start;
-    long long m_slot = 0;
 };
 
 class Run {
@@ -149,7 +126,10 @@ std::optional<Exit> Run::open_ports() {
         const int com_number = m_private_map ? m_private_map->com_number(i) : choice.com_number;
         m_ports.push_back(std::make_unique<ProbePort>(choice.label, com_number));
         s_open_failure.clear();
-        switch (m_ports.back()->open()) {
+        const OpenOutcome outcome = m_ports.back()->open();
+        if (m_metrics)
+            m_metrics->record_open(choice.label, outcome == OpenOutcome::ready);
+        switch (outcome) {
         case OpenOutcome::ready:
             break;
         case OpenOutcome::no_port: {
@@ -176,18 +156,18 @@ std::optional<Exit> Run::open_ports() {
         return Exit::no_port;
     if (no_probe)
         return Exit::no_probe;
-    return std::nullopt;
+    return write_textfile();
 }
 
+// Before any port is opened, so that a metrics address or file that cannot be had ends the
+// run before it touches a port.
 std::optional<Exit> Run::start_metrics() {
     if (!m_options.serve && m_options.textfile.empty())
         return std::nullopt;
     std::vector<std::string> labels;
-    for (const auto& port : m_ports)
-        labels.push_back(port->label());
+    for (const PortChoice& port : m_options.ports)
+        labels.push_back(port.label);
     m_metrics = std::make_unique<Metrics>(labels);
-    for (const auto& port : m_ports)
-        m_metrics->record_open(port->label(), true);
     if (m_options.serve) {
         m_server = std::make_unique<MetricsServer>(*m_metrics);
         if (!m_server->start(*m_options.serve)) {
@@ -262,17 +242,17 @@ bool Run::until_reached() const {
 int Run::execute() {
     if (auto exit = prepare_outputs())
         return exit_status(*exit);
-    if (auto exit = open_ports())
-        return exit_status(*exit);
     if (auto exit = start_metrics())
+        return exit_status(*exit);
+    if (auto exit = open_ports())
         return exit_status(*exit);
 
     const long long rounds =
         m_options.count ? *m_options.count : (m_options.runs_until_stopped() ? -1 : 1);
-    Schedule schedule(m_options.interval);
+    Schedule schedule(m_options.interval, std::chrono::steady_clock::now());
     for (long long taken = 0; rounds < 0 || taken < rounds; ++taken) {
         if (taken > 0) {
-            SteadyTime next = schedule.next_start();
+            SteadyTime next = schedule.next_start(std::chrono::steady_clock::now());
             if (m_options.until)
                 next = std::min(next, until_on_steady_clock());
             if (!m_stop.wait_until(next))

@@ -180,6 +180,10 @@ void draw(cairo_t* cr, const PlotLog& log, ImageSize size) {
             }
         }
     }
+    // A little room above and below, so that no line runs along the frame.
+    const double margin = std::max(0.05 * (f1 - f0), 0.2);
+    f0 -= margin;
+    f1 += margin;
     const Area area{78, 46, size.width - 78.0, size.height - 64.0};
     const ValueAxis fahrenheit = make_value_axis(f0, f1, static_cast<int>(area.height() / 45));
     const ValueAxis celsius =

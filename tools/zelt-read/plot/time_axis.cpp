@@ -52,8 +52,11 @@ TimeAxis make_time_axis(double first, double last, int max_ticks) {
     }
 
     const bool same_day = std::floor(first / k_day) == std::floor(last / k_day);
-    axis.caption = "Time (UTC), " + format_utc(first, "%Y-%m-%d %H:%M") + " to " +
-                   format_utc(last, same_day ? "%H:%M" : "%Y-%m-%d %H:%M");
+    const bool seconds = axis.step < 60;
+    axis.caption = "Time (UTC), " +
+                   format_utc(first, seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M") + " to " +
+                   format_utc(last, same_day ? (seconds ? "%H:%M:%S" : "%H:%M")
+                                             : (seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M"));
     return axis;
 }
 

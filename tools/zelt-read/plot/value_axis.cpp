@@ -43,8 +43,9 @@ ValueAxis make_value_axis(double low, double high, int max_ticks) {
     }
     ValueAxis axis;
     axis.step = round_step(high - low, max_ticks);
-    axis.low = std::floor(low / axis.step) * axis.step;
-    axis.high = std::ceil(high / axis.step) * axis.step;
+    // A value a rounding error off a multiple of the step counts as that multiple.
+    axis.low = std::floor(low / axis.step + 1e-9) * axis.step;
+    axis.high = std::ceil(high / axis.step - 1e-9) * axis.step;
     fill_ticks(axis);
     return axis;
 }
