@@ -30,7 +30,9 @@ int plot(const zelt_read::ReadOptions& options) {
         std::cerr << "zelt-read: " << options.plot << " holds no temperature readings\n";
         return zelt_read::exit_status(Exit::bad_log);
     }
-    if (!zelt_read::draw_plot(log, options.output, options.size, error)) {
+    const bool drawn = zelt_read::draw_plot(log, options.output, options.size, error);
+    zelt_read::release_font_caches();
+    if (!drawn) {
         std::cerr << "zelt-read: cannot write " << error << '\n';
         return zelt_read::exit_status(Exit::cannot_write);
     }

@@ -6,6 +6,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,11 @@ bool draw_plot(const PlotLog& log, const std::string& path, ImageSize size, std:
         return false;
     }
     return true;
+}
+
+void release_font_caches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace zelt_read

@@ -13,4 +13,8 @@ namespace zelt_read {
 // set when the image cannot be written.
 bool draw_plot(const PlotLog& log, const std::string& path, ImageSize size, std::string& error);
 
+// Releases the caches Cairo and fontconfig keep for the life of the process, so that a leak
+// checker sees a clean exit. No drawing after it.
+void release_font_caches();
+
 } // namespace zelt_read
