@@ -61,7 +61,11 @@ private:
     std::optional<Exit> read_round();
     bool until_reached() const;
     SteadyTime until_on_steady_clock() const;
-    void report(const std::string& message) { m_err << "zelt-read: " << message << std::endl; }
+    // A message takes the live line's place on a terminal.
+    void report(const std::string& message) {
+        m_outputs.live.clear();
+        m_err << "zelt-read: " << message << std::endl;
+    }
 
     const ReadOptions& m_options;
     std::ostream& m_err;
