@@ -57,9 +57,10 @@ struct ProbeBinaryReading {
 };
 
 // One conversation over three serial-object pointers that the caller keeps (the dialog passes
-// its globals). Each command starts from an empty receive queue: what waits is read, dropped
-// and counted, so that no earlier reply is taken for the answer to a new command. The object owns what the pointers hold: Open replaces them and DeleteObjects
+// its globals). The object owns what the pointers hold: Open replaces them and DeleteObjects
 // ends them; destroying the conversation leaves them, as the dialog keeps its objects to exit.
+// Each command starts from an empty receive queue: what waits is read, dropped and counted,
+// so that no earlier reply is taken for the answer to a new command.
 class CProbeConversation {
 public:
     CProbeConversation(ComPort*& rpPort, PortLink*& rpLink, LineSettings*& rpSettings);
