@@ -9,8 +9,13 @@ ComPort* g_pPort = nullptr;
 PortLink* g_pLink = nullptr;
 LineSettings* g_pSettings = nullptr;
 
+CProbeConversation& DialogConversation() {
+    static CProbeConversation conversation(g_pPort, g_pLink, g_pSettings);
+    return conversation;
+}
+
 void DeleteSerialObjects() {
-    CProbeConversation(g_pPort, g_pLink, g_pSettings).DeleteObjects();
+    DialogConversation().DeleteObjects();
 }
 
 namespace {
@@ -33,7 +38,7 @@ const int kAsciiReplyLength = 5;
 
 CProbeConversation::CProbeConversation(ComPort*& rpPort, PortLink*& rpLink,
                                        LineSettings*& rpSettings)
-    : m_rpPort(rpPort), m_rpLink(rpLink), m_rpSettings(rpSettings) {}
+    : m_rpPort(rpPort), m_rpLink(rpLink), m_rpSettings(rpSettings), m_dwBytesDropped(0) {}
 
 void CProbeConversation::DeleteObjects() {
     // Guards restore what they saved while the port is still open.
@@ -54,6 +59,10 @@ void CProbeConversation::DeleteObjects() {
 // The settings object exists only once the port came up, so it marks a usable link.
 BOOL CProbeConversation::HasOpenPort() const {
     return m_rpLink != nullptr && m_rpSettings != nullptr;
+}
+
+DWORD CProbeConversation::GetBytesDropped() const {
+    return m_dwBytesDropped;
 }
 
 void CProbeConversation::SendCommand(BYTE bCommand) {
@@ -77,21 +86,35 @@ BOOL CProbeConversation::WaitForReply(int nBytes) {
     return TRUE;
 }
 
-// Takes nWaiting bytes from the link: the first PROBE_REPLY_MAX into the zero-terminated
-// buffer, the rest read and dropped, so that they do not start the next reply.
-void CProbeConversation::TakeReply(char* pBuffer, int nWaiting) {
-    const DWORD dwKeep = ReplyBytesToKeep(nWaiting);
-    m_rpLink->Read(pBuffer, dwKeep, kReadTimeoutMs);
-
-    int nExtra = nWaiting - static_cast<int>(dwKeep);
+// Reads up to nCount bytes from the link and drops them; returns how many it took.
+int CProbeConversation::DiscardBytes(int nCount) {
     char szDiscard[PROBE_REPLY_BUFFER];
-    while (nExtra > 0) {
-        const DWORD dwChunk = ReplyBytesToKeep(nExtra);
-        const int nTaken = m_rpLink->Read(szDiscard, dwChunk, kReadTimeoutMs);
-        if (nTaken <= 0)
+    int nTaken = 0;
+    while (nTaken < nCount) {
+        const int nRead =
+            m_rpLink->Read(szDiscard, ReplyBytesToKeep(nCount - nTaken), kReadTimeoutMs);
+        if (nRead <= 0)
             break;
-        nExtra -= nTaken;
+        nTaken += nRead;
     }
+    return nTaken;
+}
+
+// Takes nWaiting bytes from the link: the first PROBE_REPLY_MAX into the zero-terminated
+// buffer, the rest read and dropped, so that they do not start the next reply. Returns the
+// link's result for the kept part.
+int CProbeConversation::TakeReply(char* pBuffer, int nWaiting) {
+    const DWORD dwKeep = ReplyBytesToKeep(nWaiting);
+    const int nKept = m_rpLink->Read(pBuffer, dwKeep, kReadTimeoutMs);
+    DiscardBytes(nWaiting - static_cast<int>(dwKeep));
+    return nKept;
+}
+
+// Bytes waiting before a command belong to no reply of it: a late or untaken earlier reply.
+void CProbeConversation::DropWaitingBytes() {
+    const int nWaiting = m_rpLink->RxCount();
+    if (nWaiting > 0)
+        m_dwBytesDropped += static_cast<DWORD>(DiscardBytes(nWaiting));
 }
 
 ProbeReadResult CProbeConversation::FailedReading() const {
@@ -104,8 +127,7 @@ void CProbeConversation::DropUnansweredReply() {
     if (DeviceGone())
         return;
     Sleep(kLateReplyGraceMs);
-    char szDiscard[PROBE_REPLY_BUFFER];
-    TakeReply(szDiscard, m_rpLink->RxCount());
+    DropWaitingBytes();
 }
 
 ProbeOpenResult CProbeConversation::Open(int nPort) {
@@ -124,6 +146,7 @@ ProbeOpenResult CProbeConversation::Open(int nPort) {
     if (m_rpSettings->Set(9600, 'N', 8, 1) != 0)
         return PROBE_OPEN_BAD_SETTINGS;
 
+    DropWaitingBytes();
     SendCommand(CMD_IDENTIFY);
     Sleep(kIdentifyPauseMs);
 
@@ -140,6 +163,7 @@ ProbeReadResult CProbeConversation::ReadBinary(ProbeBinaryReading* pReading) {
     if (!HasOpenPort())
         return PROBE_READ_NO_PORT;
 
+    DropWaitingBytes();
     SendCommand(CMD_READ_BINARY);
     const BOOL bArrived = WaitForReply(kBinaryReplyLength);
 
@@ -165,12 +189,18 @@ ProbeReadResult CProbeConversation::ReadAscii(char* pszText) {
     if (!HasOpenPort())
         return PROBE_READ_NO_PORT;
 
+    DropWaitingBytes();
     SendCommand(CMD_READ_ASCII);
     if (!WaitForReply(kAsciiReplyLength)) {
         DropUnansweredReply();
         return FailedReading();
     }
     Sleep(kAsciiSettleMs);
-    TakeReply(pszText, m_rpLink->RxCount());
+    // A device gone between the count and the read takes nothing: a failure, as for a binary
+    // reading, never an empty text.
+    if (TakeReply(pszText, m_rpLink->RxCount()) <= 0) {
+        pszText[0] = 0;
+        return FailedReading();
+    }
     return PROBE_READ_OK;
 }

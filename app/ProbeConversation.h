@@ -15,6 +15,12 @@ extern ComPort* g_pPort;
 extern PortLink* g_pLink;
 extern LineSettings* g_pSettings;
 
+class CProbeConversation;
+
+// The conversation the dialog's handlers hold over g_pPort, g_pLink and g_pSettings, kept for
+// the life of the process so that its counts add up.
+CProbeConversation& DialogConversation();
+
 // Deletes the dialog's settings, link and port, in that order, and clears the pointers.
 // The program calls it only from Open Port; tests call it to end a conversation.
 void DeleteSerialObjects();
@@ -53,6 +59,8 @@ struct ProbeBinaryReading {
 // One conversation over three serial-object pointers that the caller keeps (the dialog passes
 // its globals). The object owns what the pointers hold: Open replaces them and DeleteObjects
 // ends them; destroying the conversation leaves them, as the dialog keeps its objects to exit.
+// Each command starts from an empty receive queue: what waits is read, dropped and counted,
+// so that no earlier reply is taken for the answer to a new command.
 class CProbeConversation {
 public:
     CProbeConversation(ComPort*& rpPort, PortLink*& rpLink, LineSettings*& rpSettings);
@@ -75,15 +83,22 @@ public:
     // TRUE once an Open has brought the port up to the point of identifying.
     BOOL HasOpenPort() const;
 
+    // Bytes that were no part of a reply taken and were read and dropped: found waiting when a
+    // command starts, or arriving late for a reading given up on. Counts for the object's life.
+    DWORD GetBytesDropped() const;
+
 private:
     void SendCommand(BYTE bCommand);
     BOOL DeviceGone() const;
     BOOL WaitForReply(int nBytes);
     ProbeReadResult FailedReading() const;
-    void TakeReply(char* pBuffer, int nWaiting);
+    int DiscardBytes(int nCount);
+    int TakeReply(char* pBuffer, int nWaiting);
+    void DropWaitingBytes();
     void DropUnansweredReply();
 
     ComPort*& m_rpPort;
     PortLink*& m_rpLink;
     LineSettings*& m_rpSettings;
+    DWORD m_dwBytesDropped;
 };

@@ -10,10 +10,6 @@ const char* const kNoPortOpenText = "No port open";
 const char* const kNoReplyText = "No reply";
 const char* const kDeviceGoneText = "Device gone";
 
-CProbeConversation TheConversation() {
-    return CProbeConversation(g_pPort, g_pLink, g_pSettings);
-}
-
 } // namespace
 
 void CProbeDlg::OnOpenPort() {
@@ -23,7 +19,7 @@ void CProbeDlg::OnOpenPort() {
     UpdateData(FALSE);
     UpdateWindow();
 
-    switch (TheConversation().Open(m_nPort)) {
+    switch (DialogConversation().Open(m_nPort)) {
     case PROBE_OPEN_NO_PORT:
         m_strStatus.Format("COM%d:No Port", m_nPort);
         break;
@@ -51,7 +47,7 @@ void CProbeDlg::OnReadBinary() {
     UpdateWindow();
 
     ProbeBinaryReading reading;
-    const ProbeReadResult nResult = TheConversation().ReadBinary(&reading);
+    const ProbeReadResult nResult = DialogConversation().ReadBinary(&reading);
 
     if (nResult != PROBE_READ_NO_PORT)
         UpdateData(TRUE);
@@ -83,7 +79,7 @@ void CProbeDlg::OnReadAscii() {
     UpdateWindow();
 
     char szReply[PROBE_REPLY_BUFFER];
-    const ProbeReadResult nResult = TheConversation().ReadAscii(szReply);
+    const ProbeReadResult nResult = DialogConversation().ReadAscii(szReply);
 
     if (nResult != PROBE_READ_NO_PORT)
         UpdateData(TRUE);

@@ -3,8 +3,11 @@
 
 ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev qt6-base-dev
                    fonts-wine fonts-liberation2)
+# zelt-read: cpp-httplib for --serve, Cairo for --plot, scdoc for its manual page; a real
+# Prometheus server scrapes it in the end-to-end tests.
+ZELT_READ_PACKAGES=(libcpp-httplib-dev libcairo2-dev scdoc prometheus)
 ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux
-                    xvfb xauth)
+                    xvfb xauth "${ZELT_READ_PACKAGES[@]}")
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
 

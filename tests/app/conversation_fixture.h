@@ -1,6 +1,7 @@
 // The main dialog over a virtual COM5 whose probe answers on a manual clock: each command the
 // program writes gets the responder's reply `delay` milliseconds later, delivered as the
-// program's Sleep calls move the clock past that time.
+// program's Sleep calls move the clock past that time (a reply due at once is there as soon as
+// the program next reads the clock).
 #pragma once
 
 #include "LineSettings.h"
@@ -31,13 +32,29 @@ public:
         : m_device(std::move(device)), m_responder(std::move(responder)) {}
     void set_responder(Responder responder) { m_responder = std::move(responder); }
     void set_delay(std::uint32_t milliseconds) { m_delay = milliseconds; }
+    // Called with the length of each pause the program takes, once its replies are delivered.
+    void set_sleep_hook(std::function<void(std::uint32_t milliseconds)> hook) {
+        m_sleep_hook = std::move(hook);
+    }
 
-    std::uint32_t tick_count() override { return m_now; }
+    std::uint32_t tick_count() override {
+        hear_commands();
+        deliver_replies();
+        return m_now;
+    }
     void sleep(std::uint32_t milliseconds) override {
         ++m_sleeps;
         hear_commands();
         // A yield takes a millisecond, so that waits on the tick count come to an end.
         m_now += milliseconds == 0 ? 1 : milliseconds;
+        deliver_replies();
+        if (m_sleep_hook)
+            m_sleep_hook(milliseconds);
+    }
+    // Time the user takes before the next button: late replies arrive meanwhile.
+    void pass(std::uint32_t milliseconds) {
+        hear_commands();
+        m_now += milliseconds;
         deliver_replies();
     }
     std::uint32_t now() const { return m_now; }
@@ -63,6 +80,7 @@ private:
 
     std::shared_ptr<platform::comm::VirtualDevice> m_device;
     Responder m_responder;
+    std::function<void(std::uint32_t)> m_sleep_hook;
     std::uint32_t m_now = 1000;
     std::uint32_t m_delay = 0;
     std::uint32_t m_sleeps = 0;

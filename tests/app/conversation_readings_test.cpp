@@ -45,13 +45,11 @@ TEST_F(ConversationTest, ReadAsciiShowsTheTextAsItCame) {
     EXPECT_EQ(text(IDC_BINARY), " ");
 }
 
-TEST_F(ConversationTest, ReplyAlreadyWaitingCostsNoPause) {
+TEST_F(ConversationTest, ReplyThatComesAtOnceCostsNoPause) {
     open_port();
-    m_clock.set_responder(nullptr);
-    m_device->queue_receive(std::string("\x04\x00", 2));
     const std::uint32_t sleeps = m_clock.sleeps();
     driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "32.4");
+    EXPECT_EQ(text(IDC_BINARY), "77.0");
     EXPECT_EQ(m_clock.sleeps(), sleeps);
 }
 
@@ -103,21 +101,51 @@ TEST_F(ConversationTest, AReadingGivenUpOnLeavesNothingForTheNextOne) {
     }
 }
 
-TEST_F(ConversationTest, BinaryReadingThatTakesNoBytesShowsNoReply) {
-    open_port();
-    m_device->fail("ReadFile", ERROR_READ_FAULT);
-    driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "No reply");
+TEST_F(ConversationTest, ReplyCountedButNotReadIsAFailureForBothReadings) {
+    const struct {
+        const char* name;
+        int button;
+        int field;
+        bool unplug;
+    } cases[] = {
+        {"binary, read refused", IDC_READ_BINARY, IDC_BINARY, false},
+        {"ASCII, read refused", IDC_READ_ASCII, IDC_ASCII, false},
+        {"binary, device gone before the read", IDC_READ_BINARY, IDC_BINARY, true},
+        {"ASCII, device gone before the read", IDC_READ_ASCII, IDC_ASCII, true},
+    };
+    std::string shown_when_gone;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        open_port();
+        m_device->fail("ReadFile", row.unplug ? ERROR_DEVICE_NOT_CONNECTED : ERROR_READ_FAULT);
+        driver().click(row.button);
+        m_device->clear_failures();
+        const std::string shown = text(row.field);
+        if (!row.unplug) {
+            EXPECT_EQ(shown, "No reply");
+            continue;
+        }
+        // Whether the port has noticed that its device is gone, both readings say the same.
+        EXPECT_TRUE(shown == "No reply" || shown == "Device gone") << shown;
+        if (shown_when_gone.empty())
+            shown_when_gone = shown;
+        EXPECT_EQ(shown, shown_when_gone);
+    }
 }
 
-TEST_F(ConversationTest, LongBinaryReplyLeavesItsRestForTheNextReading) {
+TEST_F(ConversationTest, LongBinaryReplyHasItsRestDroppedBeforeTheNextCommand) {
     open_port();
+    const DWORD dropped = DialogConversation().GetBytesDropped();
     m_clock.set_responder([](unsigned char) { return std::string("\x90\x01\x08", 3); });
     driver().click(IDC_READ_BINARY);
     EXPECT_EQ(text(IDC_BINARY), "77.0");
-    m_clock.set_responder([](unsigned char) { return std::string("\x00", 1); });
+    EXPECT_EQ(m_device->received_pending(), 1u);
+
+    // With the 0x08 left at the front, this reply would read 0x08 0x00 and show 32.9.
+    m_clock.set_responder([](unsigned char) { return std::string("\x00\x00", 2); });
     driver().click(IDC_READ_BINARY);
-    EXPECT_EQ(text(IDC_BINARY), "32.9");
+    EXPECT_EQ(text(IDC_BINARY), "32.0");
+    EXPECT_EQ(DialogConversation().GetBytesDropped(), dropped + 1);
 }
 
 TEST_F(ConversationTest, LongAsciiReplyShowsThirtyOneBytesAndTakesTheRest) {

@@ -81,14 +81,15 @@ TEST_F(DialogOverPty, BinaryExamplesThroughTheWire) {
         EXPECT_EQ(read_binary(), cases[next].shown) << "case " << next;
 }
 
-TEST_F(DialogOverPty, LongBinaryReplyStartsTheNextOne) {
+TEST_F(DialogOverPty, LongBinaryReplyHasItsRestDropped) {
     int replies = 0;
     PtyPeer peer(m_folder.path(), 5, probe_with([&](unsigned char) {
-                     return ++replies == 1 ? wire({0x90, 0x01, 0x08}) : wire({0x00, 0x90});
+                     return ++replies == 1 ? wire({0x90, 0x01, 0x08}) : wire({0x00, 0x00});
                  }));
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     EXPECT_EQ(read_binary(), "77.0");
-    EXPECT_EQ(read_binary(), "32.9"); // 0x08 left over, then the first byte of the next reply
+    // With the 0x08 left over in front, the next reply would read 0x08 0x00: 32.9.
+    EXPECT_EQ(read_binary(), "32.0");
 }
 
 TEST_F(DialogOverPty, AsciiRepliesAreShownUpToAZeroAndWithoutFormatting) {

@@ -1,0 +1,57 @@
+// zelt-read as a child process of a test: its arguments, its standard output and error kept
+// in files, signals sent to it, and its exit awaited with a generous deadline. Standard
+// output is a file, or a terminal (a pty whose output the test collects).
+#pragma once
+
+#include "temp_folder.h"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace zelt_read_test {
+
+enum class Stdout { file, terminal };
+
+class ZeltReadProcess {
+public:
+    explicit ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind = Stdout::file);
+    // Kills the program if it still runs, and reaps it.
+    ~ZeltReadProcess();
+    ZeltReadProcess(const ZeltReadProcess&) = delete;
+    ZeltReadProcess& operator=(const ZeltReadProcess&) = delete;
+
+    std::string out() const;
+    std::string err() const;
+    // True once standard error holds `text` (polls).
+    bool wait_err(const std::string& text) const;
+    // True once standard output holds `text` at least `times` times (polls).
+    bool wait_out(const std::string& text, int times = 1) const;
+    void signal(int number) const;
+    // The exit status, or nothing when the program did not end in time or ended by a signal.
+    std::optional<int> wait();
+
+private:
+    test_support::TempFolder m_folder{"zelt-read-run"};
+    pid_t m_pid = -1;
+    int m_terminal = -1;
+    std::thread m_terminal_reader;
+    int m_status = 0;
+    bool m_reaped = false;
+};
+
+struct RunResult {
+    std::optional<int> exit_status;
+    std::string out;
+    std::string err;
+};
+
+// Runs zelt-read to its end.
+RunResult run_zelt_read(std::vector<std::string> arguments);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+} // namespace zelt_read_test

@@ -1,0 +1,146 @@
+// A real Prometheus server scrapes zelt-read --serve reading zelt-sim, once a second, on
+// loopback; its HTTP API then gives the simulator's temperature.
+#include "zelt_read_fixture.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+namespace zelt_read_test {
+namespace {
+
+// A loopback port that was free a moment ago.
+int free_port() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+// The Prometheus server, in its own folder, for the life of the object.
+class PrometheusServer {
+public:
+    PrometheusServer(const std::string& folder, int port, int target_port)
+        : m_port(port), m_log(folder + "/prometheus.log") {
+        const std::string config = folder + "/prometheus.yml";
+        std::ofstream(config) << "global:\n"
+                                 "  scrape_interval: 1s\n"
+                                 "  scrape_timeout: 1s\n"
+                                 "scrape_configs:\n"
+                                 "  - job_name: zelt-read\n"
+                                 "    static_configs:\n"
+                                 "      - targets: ['127.0.0.1:"
+                              << target_port << "']\n";
+        std::vector<std::string> arguments = {
+            ZELT_PROMETHEUS_PROGRAM, "--config.file=" + config,
+            "--storage.tsdb.path=" + folder + "/data",
+            "--web.listen-address=127.0.0.1:" + std::to_string(port), "--log.level=warn"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(126);
+            const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~PrometheusServer() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        if (!e2e::wait_for([&] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; })) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    PrometheusServer(const PrometheusServer&) = delete;
+    PrometheusServer& operator=(const PrometheusServer&) = delete;
+
+    bool running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    int port() const { return m_port; }
+    std::string log() const {
+        std::ifstream in(m_log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    int m_port;
+    std::string m_log;
+    pid_t m_pid = -1;
+};
+
+TEST_F(ZeltReadTest, PrometheusScrapesTheSimulatorsTemperature) {
+    if (std::string(ZELT_PROMETHEUS_PROGRAM).empty())
+        GTEST_SKIP() << "prometheus is not installed (tools/debian-deps.sh lists it)";
+    const auto started = std::chrono::steady_clock::now();
+
+    start_sim(5, {"--temp", "21.5"});
+    ZeltReadProcess reader({"--serve", "127.0.0.1:0", "-i", "0.5", "-q"});
+    ASSERT_TRUE(reader.wait_err("/metrics")) << reader.err();
+    const auto at = reader.err().find("http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << reader.err();
+    const int target_port = std::atoi(reader.err().c_str() + at + 17);
+
+    // The server's port is picked free just before it starts; a port taken in between makes
+    // the server end at once, and another is tried.
+    std::unique_ptr<PrometheusServer> prometheus;
+    for (int attempt = 0; attempt < 3 && !prometheus; ++attempt) {
+        const std::string folder = file("prometheus-" + std::to_string(attempt));
+        std::filesystem::create_directory(folder);
+        prometheus = std::make_unique<PrometheusServer>(folder, free_port(), target_port);
+        httplib::Client probe("127.0.0.1", prometheus->port());
+        const bool ready = e2e::wait_for(
+            [&] {
+                const auto response = probe.Get("/-/ready");
+                return !prometheus->running() || (response && response->status == 200);
+            },
+            std::chrono::seconds(30));
+        if (!ready || !prometheus->running())
+            prometheus.reset();
+    }
+    ASSERT_TRUE(prometheus) << "Prometheus did not start";
+
+    httplib::Client api("127.0.0.1", prometheus->port());
+    std::string body;
+    const bool scraped = e2e::wait_for(
+        [&] {
+            const auto response = api.Get("/api/v1/query?query=zelt_temperature_celsius");
+            body = response ? response->body : "";
+            return body.find("\"port\":\"COM5\"") != std::string::npos &&
+                   body.find(",\"21.5\"]") != std::string::npos;
+        },
+        std::chrono::seconds(40));
+    EXPECT_TRUE(scraped) << body << "\n" << prometheus->log();
+    EXPECT_NE(body.find("\"job\":\"zelt-read\""), std::string::npos) << body;
+
+    prometheus.reset();
+    reader.signal(SIGTERM);
+    EXPECT_EQ(reader.wait(), 0) << reader.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
+}
+
+} // namespace
+} // namespace zelt_read_test

@@ -1,0 +1,12 @@
+// --textfile: the metrics in a file for node_exporter's textfile collector, written to a
+// temporary file beside it and renamed over it, so that a scrape never sees half a file.
+#pragma once
+
+#include <string>
+
+namespace zelt_read {
+
+// Writes `content` to `path` that way; false with `error` set when it cannot.
+bool write_textfile(const std::string& path, const std::string& content, std::string& error);
+
+} // namespace zelt_read
