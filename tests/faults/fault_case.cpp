@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <termios.h>
 
 namespace faults {
 namespace {
@@ -78,6 +79,13 @@ public:
         return true;
     }
     void click(int id) { m_driver->click(id); }
+    // Lets the probe answer what the faulted phase sent, then empties the line from the test's
+    // own end of the pty: a pty can hold such late replies back until the next write, where a
+    // real line would have delivered them long before the next Open Port.
+    void quiet_line() {
+        m_probe.catch_up(faults::bytes_written());
+        ::tcflush(m_pty.slave(), TCIFLUSH);
+    }
     std::string text(int id) const { return m_driver->text(id); }
     void fail(const std::string& failure) {
         if (m_failure.empty())
@@ -125,6 +133,7 @@ CaseResult run_case(const Plan& plan) {
     disarm();
     result.counts = counts();
     result.injected = injected();
+    scenario.quiet_line();
 
     if (scenario.phase("recovery Open Port", [&] { scenario.click(IDC_OPEN_PORT); }) &&
         scenario.text(IDC_STATUS) != "Korvex-Zelt Ready")

@@ -3,6 +3,7 @@
 // crash, a sanitizer report or a hang is caught. Prints the totals per call and errno and the
 // failed cases; exits 1 when any case failed.
 //   fault_suite [--jobs N] [--only CALL]
+//   fault_suite --case CALL NTH ERRNO once|on    runs one case in this process, for a debugger
 #include "fault_case.h"
 
 #include <array>
@@ -177,7 +178,37 @@ bool record_clean_run(faults::Counts& counts) {
 
 } // namespace
 
+// Runs one case in this process and says how it went.
+int run_one(char** argv) {
+    Plan plan;
+    plan.nth = std::atoi(argv[1]);
+    plan.mode = std::strcmp(argv[3], "once") == 0 ? Mode::once : Mode::from_then_on;
+    bool known_call = false;
+    for (std::size_t c = 0; c < faults::k_call_count; ++c) {
+        if (faults::call_name(static_cast<Call>(c)) == argv[0]) {
+            plan.call = static_cast<Call>(c);
+            known_call = true;
+        }
+    }
+    bool known_error = false;
+    for (const Fault& fault : k_faults) {
+        if (std::strcmp(fault.name, argv[2]) == 0) {
+            plan.error = fault.error;
+            known_error = true;
+        }
+    }
+    if (!known_call || !known_error || plan.nth < 1) {
+        std::fprintf(stderr, "fault_suite: --case CALL NTH ERRNO once|on\n");
+        return 64;
+    }
+    faults::CaseResult result = faults::run_case(plan);
+    std::printf("%s\n", result.failure.empty() ? "ok" : result.failure.c_str());
+    return result.failure.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "--case") == 0)
+        return run_one(argv + 2);
     int jobs = 2;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
