@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <poll.h>
 #include <termios.h>
 
 namespace faults {
@@ -61,7 +62,7 @@ class Scenario {
 public:
     Scenario() {
         faults::watch_this_thread(m_pty.slave_path().c_str());
-        m_clock.set_before_sleep([this] { m_probe.catch_up(faults::bytes_written()); });
+        m_clock.set_before_sleep([this] { catch_up(); });
         platform::comm::set_open_report_hook(quiet);
         m_dialog.Create(CProbeDlg::IDD);
         m_driver.emplace(*m_dialog.GetModel());
@@ -77,6 +78,17 @@ public:
             return false;
         }
         return true;
+    }
+    // Before each sleep of the conversation: the probe has answered every command written, and
+    // a fresh reply has reached the port's end of the pty (the kernel moves it there on its own
+    // time, which a loaded machine can stretch beyond a sped-up wait).
+    void catch_up() {
+        m_probe.catch_up(faults::bytes_written());
+        if (m_probe.replied() == m_replied_seen)
+            return;
+        m_replied_seen = m_probe.replied();
+        pollfd visible{m_pty.slave(), POLLIN, 0};
+        faults::unfaulted_poll(&visible, 1, 1000);
     }
     void click(int id) { m_driver->click(id); }
     // Lets the probe answer what the faulted phase sent, then empties the line from the test's
@@ -103,6 +115,7 @@ private:
     CProbeDlg m_dialog;
     std::optional<ui::headless::DialogDriver> m_driver;
     std::string m_failure;
+    std::size_t m_replied_seen = 0;
 };
 
 void check_field(Scenario& scenario, const char* what, const std::string& text,

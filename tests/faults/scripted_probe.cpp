@@ -55,7 +55,9 @@ void ScriptedProbe::run() {
         if (got <= 0)
             continue;
         for (ssize_t i = 0; i < got; ++i) {
-            write_all(m_master, reply_to(commands[i]));
+            const std::string reply = reply_to(commands[i]);
+            write_all(m_master, reply);
+            m_replied += reply.size();
             ++m_answered;
         }
     }

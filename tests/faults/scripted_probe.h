@@ -19,6 +19,8 @@ public:
     // Waits (real time, up to a generous deadline) until the probe has heard and answered
     // `written` bytes.
     void catch_up(std::size_t written) const;
+    // Reply bytes written to the master so far.
+    std::size_t replied() const { return m_replied.load(); }
 
 private:
     void run();
@@ -26,6 +28,7 @@ private:
     int m_master;
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_answered{0};
+    std::atomic<std::size_t> m_replied{0};
     std::thread m_thread;
 };
 

@@ -98,6 +98,10 @@ Counts counts() {
     return s_counts;
 }
 
+int unfaulted_poll(::pollfd* fds, nfds_t count, int timeout) {
+    return __real_poll(fds, count, timeout);
+}
+
 void watch_this_thread(const char* device_path) {
     if (::realpath(device_path, s_device_path) == nullptr)
         s_device_path[0] = '\0';

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <poll.h>
 #include <cstddef>
 #include <string_view>
 
@@ -35,6 +36,9 @@ void disarm();
 Counts counts();
 // True once the planned fault has been injected at least once.
 bool injected();
+
+// poll() past the seam: never counted, never failed, for the test's own waits.
+int unfaulted_poll(::pollfd* fds, nfds_t count, int timeout);
 
 // Marks the calling thread as the port's: its successful writes to `device_path` (a pty slave)
 // are counted, armed or not.
