@@ -18,6 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 
 namespace faults {
 namespace {
@@ -83,7 +84,11 @@ public:
     // a fresh reply has reached the port's end of the pty (the kernel moves it there on its own
     // time, which a loaded machine can stretch beyond a sped-up wait).
     void catch_up() {
-        m_probe.catch_up(faults::bytes_written());
+        // A command byte can be lost on the way (an output purge empties the far end's buffer
+        // of the pty too): the probe never hears it, and waiting for it again would stall every
+        // later sleep, so it is written off.
+        if (!m_probe.catch_up(faults::bytes_written() - m_bytes_lost))
+            m_bytes_lost = faults::bytes_written() - m_probe.answered();
         if (m_probe.replied() == m_replied_seen)
             return;
         m_replied_seen = m_probe.replied();
@@ -91,11 +96,17 @@ public:
         faults::unfaulted_poll(&visible, 1, 1000);
     }
     void click(int id) { m_driver->click(id); }
+    std::string probe_counts() const {
+        return "probe answered " + std::to_string(m_probe.answered()) + " of " +
+               std::to_string(faults::bytes_written()) + " bytes written, " +
+               std::to_string(m_bytes_lost) + " written off";
+    }
     // Lets the probe answer what the faulted phase sent, then empties the line from the test's
     // own end of the pty: a pty can hold such late replies back until the next write, where a
     // real line would have delivered them long before the next Open Port.
     void quiet_line() {
-        m_probe.catch_up(faults::bytes_written());
+        catch_up();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::tcflush(m_pty.slave(), TCIFLUSH);
     }
     std::string text(int id) const { return m_driver->text(id); }
@@ -116,6 +127,7 @@ private:
     std::optional<ui::headless::DialogDriver> m_driver;
     std::string m_failure;
     std::size_t m_replied_seen = 0;
+    std::size_t m_bytes_lost = 0;
 };
 
 void check_field(Scenario& scenario, const char* what, const std::string& text,
@@ -148,9 +160,12 @@ CaseResult run_case(const Plan& plan) {
     result.injected = injected();
     scenario.quiet_line();
 
+    const DWORD dropped_before = DialogConversation().GetBytesDropped();
     if (scenario.phase("recovery Open Port", [&] { scenario.click(IDC_OPEN_PORT); }) &&
         scenario.text(IDC_STATUS) != "Korvex-Zelt Ready")
-        scenario.fail("recovery Open Port showed " + shown(scenario.text(IDC_STATUS)));
+        scenario.fail("recovery Open Port showed " + shown(scenario.text(IDC_STATUS)) + " (" +
+                      std::to_string(DialogConversation().GetBytesDropped() - dropped_before) +
+                      " stale bytes dropped; " + scenario.probe_counts() + ")");
     if (scenario.phase("recovery Read Binary", [&] { scenario.click(IDC_READ_BINARY); }) &&
         scenario.text(IDC_BINARY) != k_binary_shown)
         scenario.fail("recovery Read Binary showed " + shown(scenario.text(IDC_BINARY)));

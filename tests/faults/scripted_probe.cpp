@@ -63,10 +63,14 @@ void ScriptedProbe::run() {
     }
 }
 
-void ScriptedProbe::catch_up(std::size_t written) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (m_answered.load() < written && std::chrono::steady_clock::now() < deadline)
+bool ScriptedProbe::catch_up(std::size_t written) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (m_answered.load() < written) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
 }
 
 } // namespace faults

@@ -17,8 +17,10 @@ public:
     ScriptedProbe& operator=(const ScriptedProbe&) = delete;
 
     // Waits (real time, up to a generous deadline) until the probe has heard and answered
-    // `written` bytes.
-    void catch_up(std::size_t written) const;
+    // `written` bytes; false when the deadline passed first.
+    bool catch_up(std::size_t written) const;
+    // Commands heard and answered so far.
+    std::size_t answered() const { return m_answered.load(); }
     // Reply bytes written to the master so far.
     std::size_t replied() const { return m_replied.load(); }
 
