@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/comm/virtual_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -26,8 +27,16 @@ public:
         : m_device(std::move(device)) {}
 
     std::uint32_t tick_count() override { return m_now; }
+    // A poll's pause (0 or 1 ms) lasts until the next piece is due, up to 50 ms: the
+    // conversation then polls as on a loaded machine, and a two-second wait costs 40 polls.
     void sleep(std::uint32_t milliseconds) override {
-        m_now += milliseconds == 0 ? 1 : milliseconds;
+        std::uint32_t step = milliseconds;
+        if (milliseconds <= 1) {
+            step = 50;
+            if (!m_due.empty() && m_due.begin()->first > m_now)
+                step = std::min(step, m_due.begin()->first - m_now);
+        }
+        m_now += std::max<std::uint32_t>(step, 1);
         deliver(m_now);
     }
     // The reply to the command about to be sent: its pieces, each due `delay` ms after it.
