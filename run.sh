@@ -3,7 +3,7 @@
 #   ./run.sh                      builds what is missing, starts zelt-sim and Zelt GUI
 #   ./run.sh -- [zelt-sim options] the same, with options for the simulated probe
 #   ./run.sh --real               Zelt GUI on the real serial ports, no simulator
-#   ./run.sh --build              only builds Zelt GUI, zelt-sim and comlink-ports
+#   ./run.sh --build              only builds (Zelt GUI, zelt-sim, comlink-ports, the library)
 # The programs land in build/ (ZELT_BUILD_DIR): comlink-ports is build/tools/comlink-ports.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -62,11 +62,11 @@ if ((${#configure[@]})); then
         exit 1
     }
 fi
-targets=(zelt-gui comlink-ports)
-((real && !build_only)) || targets+=(zelt-sim)
-cmake --build "$build_dir" --target "${targets[@]}" >"$build_dir/run-build.log" 2>&1 || {
+# Everything the build folder makes (without tests, for a folder run.sh configured): the programs
+# and what installing them needs, so that `cmake --install` can follow.
+cmake --build "$build_dir" >"$build_dir/run-build.log" 2>&1 || {
     tail -n 30 "$build_dir/run-build.log" >&2
-    echo "run.sh: building ${targets[*]} failed (full log: $build_dir/run-build.log)" >&2
+    echo "run.sh: building failed (full log: $build_dir/run-build.log)" >&2
     exit 1
 }
 
