@@ -160,8 +160,8 @@ public:
     // m_nLastError, reset to CL_OK.
     int TakeLastError();
 
-    int m_nPortIndex;
-    int m_nLastError;
+    int m_nPortIndex; // counted from 0: index 4 is COM5; set by the concrete port's constructor
+    int m_nLastError; // the last stored failure, CL_OK until one; see PeekLastError
 
 protected:
     // Adds one to the open count of m_nPortIndex and remembers that this object holds it.
