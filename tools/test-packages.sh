@@ -4,6 +4,7 @@
 # 1. cpack -G DEB into BUILD_DIR/packages;
 # 2. zelt-gui needs no desktop library, and only recommends zelt-gui-desktop;
 # 3. as root: apt-get install ./*.deb into this machine, comlink-ports --help, zelt-sim --version,
+#    zelt-gui loading its desktop module,
 #    the talk_to_probe example built with pkg-config against the installed libcomlink-dev and run
 #    against the installed zelt-sim, then the packages removed again (skipped, and said so, when
 #    not root);
@@ -75,6 +76,14 @@ else
     grep -q '^Usage: comlink-ports' "$work/help" || fail "comlink-ports --help printed no usage"
     version=$(/usr/bin/zelt-sim --version) || fail "zelt-sim --version failed"
     echo "zelt-sim --version: $version"
+    # The installed program finds the installed desktop module: asked for the desktop with no
+    # display, it loads the module and says that no display can be reached.
+    if compgen -G "$out/zelt-gui-desktop_*.deb" >/dev/null; then
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM COMLINK_UI=desktop /usr/bin/zelt-gui \
+            </dev/null >"$work/gui.log" 2>&1
+        grep -q "no display can be reached" "$work/gui.log" ||
+            { cat "$work/gui.log"; fail "the installed zelt-gui did not load its desktop module"; }
+    fi
     for page in zelt-gui comlink-ports zelt-sim; do
         [[ -f /usr/share/man/man1/$page.1.gz ]] || fail "no manual page $page(1)"
     done
