@@ -55,8 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The library's own build folder, for dpkg-shlibdeps to find libcomlink.so.1 of this build.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 
 set(version_exact "(= ${ZELT_PACKAGE_VERSION})")
 set(dialout "Opening a serial port needs membership of the group dialout:\nsudo usermod -aG dialout $USER, then log out and in.")
