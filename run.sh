@@ -3,7 +3,7 @@
 #   ./run.sh                      builds what is missing, starts zelt-sim and Zelt GUI
 #   ./run.sh -- [zelt-sim options] the same, with options for the simulated probe
 #   ./run.sh --real               Zelt GUI on the real serial ports, no simulator
-#   ./run.sh --build              only builds Zelt GUI, zelt-sim and comlink-ports
+#   ./run.sh --build              only builds (Zelt GUI, zelt-sim, comlink-ports, the library)
 # The programs land in build/ (ZELT_BUILD_DIR): comlink-ports is build/tools/comlink-ports.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -32,16 +32,41 @@ if ((!build_only)) && [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && ! [[ -
 fi
 
 source tools/debian-deps.sh
-ensure_packages run.sh "${ZELT_RUN_PACKAGES[@]}" || exit 1
-
-if [[ ! -f $build_dir/build.ninja ]]; then
-    cmake -S . -B "$build_dir" -G Ninja >/dev/null || { echo "run.sh: configuring failed" >&2; exit 1; }
+# Qt and the dialog font only when the dialog will show on the desktop; the terminal needs neither.
+desktop=0
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} && ${COMLINK_UI:-} != terminal ]]; then
+    desktop=1
 fi
-targets=(zelt-gui comlink-ports)
-((real && !build_only)) || targets+=(zelt-sim)
-cmake --build "$build_dir" --target "${targets[@]}" >"$build_dir/run-build.log" 2>&1 || {
+packages=("${ZELT_RUN_PACKAGES[@]}")
+((desktop)) && packages+=("${ZELT_DESKTOP_PACKAGES[@]}")
+ensure_packages run.sh "${packages[@]}" || exit 1
+
+# A new build folder gets the desktop front end when Qt is there; one without it gets it once
+# the desktop is wanted. The tests are ./test.sh's business.
+configure=()
+if [[ ! -f $build_dir/build.ninja ]]; then
+    configure=(-DZELT_BUILD_TESTS=OFF -DZELT_BUILD_BENCH=OFF)
+    if ((desktop)) || packages_installed qt6-base-dev; then
+        configure+=(-DZELT_DESKTOP=ON)
+    else
+        configure+=(-DZELT_DESKTOP=OFF)
+    fi
+elif ((desktop)) && grep -q '^ZELT_DESKTOP:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    configure=(-DZELT_DESKTOP=ON)
+fi
+if ((${#configure[@]})); then
+    mkdir -p "$build_dir"
+    cmake -S . -B "$build_dir" -G Ninja "${configure[@]}" >"$build_dir/configure.log" 2>&1 || {
+        tail -n 20 "$build_dir/configure.log" >&2
+        echo "run.sh: configuring failed (full log: $build_dir/configure.log)" >&2
+        exit 1
+    }
+fi
+# Everything the build folder makes (without tests, for a folder run.sh configured): the programs
+# and what installing them needs, so that `cmake --install` can follow.
+cmake --build "$build_dir" >"$build_dir/run-build.log" 2>&1 || {
     tail -n 30 "$build_dir/run-build.log" >&2
-    echo "run.sh: building ${targets[*]} failed (full log: $build_dir/run-build.log)" >&2
+    echo "run.sh: building failed (full log: $build_dir/run-build.log)" >&2
     exit 1
 }
 

@@ -84,29 +84,74 @@ public:
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
+    // Called by every wait of the library between two polls. 0 or more lets the wait go on; a
+    // negative value ends it and becomes the waiting call's result.
     virtual int Idle();
+    // Brings the record of accumulated receive errors up to date from the device.
     virtual void PollStatus();
+    // Claims the port index in g_portOpenCount, opens the device and applies the port's default
+    // configuration. No result: every failure is stored in m_nLastError only (CL_ERR_IN_USE when
+    // the index is claimed already).
     virtual void Open(int nPortIndex);
+    // Opens the operating-system device of m_nPortIndex. CL_OK, or a code, stored.
     virtual int OpenDevice();
+    // Empties the receive queue, then the transmit queue, drops DTR and RTS and releases the
+    // device. CL_OK or CL_ERR_CLOSE, stored. The open count is left alone.
     virtual int Close();
+    // Fills *pStatus, which must not be null. nSelector names what the caller needs (1 the
+    // receive fields, 7 all); a port may fill more than it was asked for.
     virtual void GetQueueStatus(QueueStatus* pStatus, int nSelector);
+    // New queue sizes and XOFF limit; 0 keeps the current value. Both queues are emptied.
+    // CL_OK or a code, stored.
     virtual int SetQueueSizes(unsigned nRxSize, unsigned nXoffLimit, unsigned nTxSize);
+    // Both flow-control modes at once: receive side HANDSHAKE_NONE, LINE_XONXOFF, LINE_DTR or
+    // LINE_RTS; transmit side HANDSHAKE_NONE, LINE_XONXOFF, LINE_CTS or LINE_DSR. Remembered on
+    // success only. CL_OK or a code (a bad receive mode returns CL_ERR_FAILED and stores
+    // CL_ERR_BAD_HANDSHAKE).
     virtual int SetHandshake(int nRxMode, int nTxMode);
+    // The modes of the last successful SetHandshake, HANDSHAKE_NONE before any. Neither pointer
+    // may be null. Always CL_OK.
     virtual int GetHandshake(int* pnRxMode, int* pnTxMode);
+    // nState below 0 asks, 1 starts a break, any other value ends it. The new (or asked-for)
+    // state, or CL_ERR_BREAK, stored.
     virtual int SetBreak(int nState);
+    // nValue -1 only asks. Other values drive LINE_DTR and LINE_RTS (0 low, else high) and go to
+    // SetBreak for LINE_BREAK; other lines ignore them. The line's state 0 or 1, SetBreak's result
+    // for LINE_BREAK, or 2 for an identifier that is not a line.
     virtual int LineState(int nLine, int nValue);
+    // The character format: a baud rate, parity 'N', 'O', 'E', 'M' or 'S', 4 to 8 data bits, 1
+    // or 2 stop bits. CL_OK or a code, stored.
     virtual int SetLineSettings(std::int32_t lBaud, char cParity, int nDataBits, int nStopBits);
+    // The current format in the forms SetLineSettings takes, so that it can be put back. No
+    // pointer may be null.
     virtual void GetLineSettings(std::int32_t* plBaud, char* pcParity, int* pnDataBits,
                                  int* pnStopBits);
+    // Calls PollStatus, fills all sixteen items of *pBlock (not null) and clears the accumulated
+    // receive errors, so each block tells the errors since the previous one. Always CL_OK.
     virtual int GetLineStatus(LineStatusBlock* pBlock);
+    // Queues one byte without waiting. CL_OK, or m_nLastError when the byte was not queued.
     virtual int PutChar(unsigned char c);
+    // Queues a zero-terminated text (not null) without its zero, as Write. The bytes queued.
     virtual int PutString(const char* pszText);
+    // Queues up to nCount bytes without waiting for them to be sent. The count queued, 0 to
+    // nCount, never a code; fewer than nCount stores CL_ERR_SHORT_WRITE.
     virtual int Write(const void* pData, std::uint32_t nCount);
+    // Sends one byte ahead of everything queued. CL_OK or CL_ERR_FAILED, not stored.
     virtual int PutPriorityChar(unsigned char c);
+    // The next received byte, 0 to 255, or CL_ERR_NO_DATA (not stored) at once when none is
+    // waiting. Never waits.
     virtual int GetChar();
+    // Takes up to nCount bytes of those already received into pBuffer. The count taken, 0 to
+    // nCount, never negative; never waits for bytes that have not arrived.
     virtual int Read(void* pBuffer, std::uint32_t nCount);
+    // nWhich non-zero empties the transmit queue; 0 with nCount 0 empties the receive queue;
+    // 0 with nCount above 0 drops received bytes through GetChar until none waits (CL_OK) or
+    // nCount were dropped (CL_ERR_FAILED, not stored).
     virtual int Purge(int nWhich, int nCount);
+    // Hands the port's configuration and queues to pfnSink (not null), one line a call. The
+    // line's buffer is only valid during the call.
     virtual void Report(ReportSink pfnSink);
+    // CL_ERR_UNSUPPORTED, not stored, unless a port overrides them.
     virtual int OptionalA();
     virtual int OptionalB();
 
@@ -115,8 +160,8 @@ public:
     // m_nLastError, reset to CL_OK.
     int TakeLastError();
 
-    int m_nPortIndex;
-    int m_nLastError;
+    int m_nPortIndex; // counted from 0: index 4 is COM5; set by the concrete port's constructor
+    int m_nLastError; // the last stored failure, CL_OK until one; see PeekLastError
 
 protected:
     // Adds one to the open count of m_nPortIndex and remembers that this object holds it.

@@ -92,7 +92,8 @@ public:
     // 0, or the code of MapLastError, returned only.
     virtual int GetEventMask(DWORD* pdwMask);
     virtual int SetEventMask(DWORD dwMask);
-    // Blocks until an event of the mask set with SetEventMask occurs.
+    // The events of the mask set with SetEventMask present now, into *pdwMask (not null); see
+    // WaitCommEvent for what the device can report. 0, or the code of MapLastError, returned only.
     virtual int WaitEvent(DWORD* pdwMask);
     // Masks 1 and 2 answer m_nDtr and m_nRts; others read MS_ bits live: 1 if any is set.
     virtual int ModemLine(int nMask);

@@ -1,12 +1,17 @@
 # zelt_test(<name> LABEL <component> SOURCES <files...> [LIBRARIES <libs...>] [ENVIRONMENT <k=v...>])
-# One GoogleTest program, registered with ctest under its component label.
-find_package(GTest)
+# One GoogleTest program, registered with ctest under its component label. With tests enabled
+# GoogleTest and GoogleMock must be there: configure stops and says how to get them.
+if(ZELT_BUILD_TESTS)
+    find_package(GTest)
+    if(NOT GTest_FOUND OR NOT TARGET GTest::gmock)
+        message(FATAL_ERROR
+            "The tests need GoogleTest and GoogleMock: sudo apt-get install libgtest-dev "
+            "libgmock-dev (or configure with -DZELT_BUILD_TESTS=OFF to build without tests)")
+    endif()
+endif()
 
 function(zelt_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
-    if(NOT GTest_FOUND)
-        return()
-    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})

@@ -28,7 +28,7 @@ command -v clang++ >/dev/null || { echo "fuzz/run.sh: needs clang (apt-get insta
 if [[ ! -f $build_dir/build.ninja ]]; then
     mkdir -p "$build_dir"
     CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZELT_SANITIZE=ON -DZELT_BUILD_BENCH=OFF -DZELT_WITH_QT=OFF >"$build_dir/configure.log" 2>&1 ||
+        -DZELT_SANITIZE=ON -DZELT_BUILD_BENCH=OFF -DZELT_DESKTOP=OFF >"$build_dir/configure.log" 2>&1 ||
         { cat "$build_dir/configure.log"; exit 1; }
 fi
 if ((${#targets[@]} == 0)); then

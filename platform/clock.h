@@ -8,7 +8,9 @@ namespace platform {
 class Clock {
 public:
     virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start, wrapping after 2^32; what GetTickCount returns.
     virtual std::uint32_t tick_count() = 0;
+    // What Sleep does: 0 yields, else waits at least that long.
     virtual void sleep(std::uint32_t milliseconds) = 0;
 };
 
@@ -30,6 +32,7 @@ public:
     // Added on every tick_count read, so that busy loops make progress (default 0).
     void set_auto_step(std::uint32_t step) { m_auto_step = step; }
     void set_yield_step(std::uint32_t step) { m_yield_step = step; }
+    // How many times sleep was called.
     std::uint32_t sleeps() const { return m_sleeps; }
 
 private:

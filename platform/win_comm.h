@@ -161,26 +161,50 @@ inline constexpr DWORD CBR_38400 = 38400;
 inline constexpr DWORD CBR_57600 = 57600;
 inline constexpr DWORD CBR_115200 = 115200;
 
+// Opens "\\.\COMn", "COMn" or a device path ("/dev/ttyUSB0") for exclusive use; creation must
+// be OPEN_EXISTING, the other arguments are not looked at. INVALID_HANDLE_VALUE on failure, with
+// the last error set and the reason in platform::comm::last_open_failure().
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE template_file);
+// Releases the device; the handle names nothing afterwards. Also for a device that has gone.
 BOOL CloseHandle(HANDLE handle);
+// Takes up to to_read bytes of those already received and returns at once, whatever the
+// time-outs; *read gets the count (read must not be null). overlapped may be null.
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped);
+// Queues the bytes without waiting for them to be sent; *written gets the count the device took,
+// which may be smaller than to_write. overlapped may be null.
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD to_write, LPDWORD written,
                LPOVERLAPPED overlapped);
+// The count of the transfer overlapped started; neither pointer may be null. Never waits for
+// bytes that have not arrived, whatever wait says.
 BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
 
+// Accepted and kept; the kernel's queues have fixed sizes.
 BOOL SetupComm(HANDLE handle, DWORD in_queue, DWORD out_queue);
+// The DCB last set (fields Linux cannot carry included). dcb must not be null.
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
+// Applies the DCB and reads the line settings back: a rate or format the driver does not take
+// fails with ERROR_INVALID_PARAMETER and the earlier settings stay. dcb must not be null.
 BOOL SetCommState(HANDLE handle, LPDCB dcb);
+// Time-outs are kept and given back; reads return at once whatever they say.
 BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
+// The EV_ mask WaitCommEvent reports from.
 BOOL GetCommMask(HANDLE handle, LPDWORD mask);
 BOOL SetCommMask(HANDLE handle, DWORD mask);
+// The events of the mask present now (EV_RXCHAR, EV_TXEMPTY) in *mask, which must not be null.
 BOOL WaitCommEvent(HANDLE handle, LPDWORD mask, LPOVERLAPPED overlapped);
+// The CE_ bits gathered since the previous call (then cleared) and the queue counts; either
+// pointer may be null. At most two system calls on a pty.
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
+// The PURGE_RX flags drop what the receive queue holds, the PURGE_TX flags the transmit queue;
+// no transfer stays pending, so there is nothing else to abort.
 BOOL PurgeComm(HANDLE handle, DWORD flags);
+// Sends one byte; on a tty it goes after the bytes already queued.
 BOOL TransmitCommChar(HANDLE handle, char c);
+// SETDTR, CLRDTR, SETRTS, CLRRTS, SETBREAK, CLRBREAK, SETXOFF, SETXON.
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 BOOL SetCommBreak(HANDLE handle);
 BOOL ClearCommBreak(HANDLE handle);
+// MS_ bits of the modem inputs in *modem_status (not null); 0 on a pty, which has none.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD modem_status);

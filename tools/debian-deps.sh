@@ -1,15 +1,20 @@
 # Debian packages the build needs, and the check that installs the missing ones.
 # Sourced by run.sh and test.sh.
 
-ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev qt6-base-dev
-                   fonts-wine fonts-liberation2)
-# zelt-read: cpp-httplib for --serve, Cairo for --plot, scdoc for its manual page; a real
-# Prometheus server scrapes it in the end-to-end tests.
-ZELT_READ_PACKAGES=(libcpp-httplib-dev libcairo2-dev scdoc prometheus)
-ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux
-                    xvfb xauth "${ZELT_READ_PACKAGES[@]}")
+# Zelt GUI in the terminal, the tools and the library; the icons and zelt-read's plots (Cairo),
+# zelt-read's metrics (cpp-httplib) and the manual pages (scdoc).
+ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev libcairo2-dev
+                   libcpp-httplib-dev scdoc)
+# The desktop front end and the font that stands in for the dialog font.
+ZELT_DESKTOP_PACKAGES=(qt6-base-dev fonts-wine fonts-liberation2)
+ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" "${ZELT_DESKTOP_PACKAGES[@]}" libgtest-dev
+                    libgmock-dev libbenchmark-dev tmux xvfb xauth)
+# zelt-read's end-to-end tests: a real Prometheus server scrapes it.
+ZELT_TEST_PACKAGES+=(prometheus)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
+# The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.
+ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
 # else prints the command to run. Returns non-zero when something is still missing.
@@ -38,4 +43,12 @@ ensure_packages() {
     fi
     echo "$who: missing packages; run: sudo apt-get install -y ${missing[*]}" >&2
     return 1
+}
+
+# packages_installed <package...>: whether every one is installed (nothing is installed here).
+packages_installed() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || return 1
+    done
 }

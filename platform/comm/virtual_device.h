@@ -47,6 +47,7 @@ public:
     // The named call fails with the given last error: the next `times` calls, or always when
     // times is 0, after the first `after` calls have succeeded. A call name from the list above.
     void fail(std::string_view call, DWORD error, unsigned times = 0, unsigned after = 0);
+    // Every call succeeds again.
     void clear_failures();
     // The next WriteFile (or every one, when `always`) fails with ERROR_IO_PENDING after
     // handing over its bytes; GetOverlappedResult on it then completes them.
@@ -60,7 +61,9 @@ public:
     // --- what the test reads ---
     // Every byte written so far (WriteFile and TransmitCommChar), in order.
     const std::string& sent() const;
+    // sent(), emptied.
     std::string take_sent();
+    // Every call on the device since the last clear_calls(), in order.
     const std::vector<CallRecord>& calls() const;
     // Just the names, or "Name(args)" texts, of the calls since the last clear_calls().
     std::vector<std::string> call_texts() const;
@@ -70,6 +73,8 @@ public:
     const DCB& dcb() const;
     // Every DCB SetCommState was given, in order.
     const std::vector<DCB>& applied_dcbs() const;
+    // What the port's calls have set: time-outs, DTR and RTS levels, break, event mask, the
+    // queue sizes of SetupComm; whether a handle is open; received bytes not yet read.
     COMMTIMEOUTS timeouts() const;
     bool dtr() const;
     bool rts() const;

@@ -192,21 +192,13 @@ unsigned QtFrontEnd::track_system_menu(model::Dialog& dialog) {
     return chosen;
 }
 
-} // namespace ui::qt
-
-namespace ui {
-
-std::unique_ptr<FrontEnd> make_desktop_front_end() {
+std::unique_ptr<FrontEnd> make_front_end() {
     QCoreApplication* running = QCoreApplication::instance();
     if (running != nullptr && qobject_cast<QApplication*>(running) == nullptr)
         return nullptr; // a program without widgets cannot show dialogs
-    if (running == nullptr && !qt::display_reachable(qt::read_display_environment()))
+    if (running == nullptr && !display_reachable(read_display_environment()))
         return nullptr;
-    return std::make_unique<qt::QtFrontEnd>();
+    return std::make_unique<QtFrontEnd>();
 }
 
-bool desktop_front_end_built() {
-    return true;
-}
-
-} // namespace ui
+} // namespace ui::qt

@@ -58,4 +58,8 @@ private:
     bool m_input_closed = false;
 };
 
+// The desktop front end, or null when no display can be reached or the running application
+// object has no widgets.
+std::unique_ptr<FrontEnd> make_front_end();
+
 } // namespace ui::qt

@@ -64,9 +64,7 @@ std::unique_ptr<FrontEnd> make_front_end(const FrontEndChoice& choice, std::stri
         front_end = make_desktop_front_end();
         if (front_end || choice.forced) {
             if (!front_end)
-                why_not = desktop_front_end_built()
-                              ? "cannot open the desktop: no display can be reached"
-                              : "the desktop front end is not part of this build";
+                why_not = desktop_front_end_problem();
             return front_end;
         }
         [[fallthrough]];

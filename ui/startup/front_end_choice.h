@@ -36,4 +36,7 @@ std::unique_ptr<FrontEnd> make_front_end(const FrontEndChoice& choice, std::stri
 
 const char* front_end_name(FrontEndKind kind);
 
+// Why the last make_desktop_front_end gave no front end, as one line.
+std::string desktop_front_end_problem();
+
 } // namespace ui

@@ -1,5 +1,6 @@
 // Stands in for the desktop front end when the build does not include it.
 #include "ui/model/frontend.h"
+#include "ui/startup/front_end_choice.h"
 
 namespace ui {
 
@@ -8,6 +9,10 @@ std::unique_ptr<FrontEnd> make_desktop_front_end() {
 }
 bool desktop_front_end_built() {
     return false;
+}
+
+std::string desktop_front_end_problem() {
+    return "the desktop front end is not part of this build";
 }
 
 } // namespace ui

@@ -1,0 +1,28 @@
+# zelt_summary(<what> <text>): one line of the summary configure prints at its end, saying what
+# this build makes and, for what it leaves out, why and how to get it.
+# zelt_print_summary(): prints the lines in the order they were given.
+function(zelt_summary what text)
+    set_property(GLOBAL APPEND PROPERTY ZELT_SUMMARY_LINES "${what}")
+    set_property(GLOBAL PROPERTY "ZELT_SUMMARY_${what}" "${text}")
+endfunction()
+
+function(zelt_print_summary)
+    get_property(lines GLOBAL PROPERTY ZELT_SUMMARY_LINES)
+    set(width 0)
+    foreach(what IN LISTS lines)
+        string(LENGTH "${what}" length)
+        if(length GREATER width)
+            set(width ${length})
+        endif()
+    endforeach()
+    message(STATUS "")
+    message(STATUS "Zelt GUI ${PROJECT_VERSION} (${CMAKE_BUILD_TYPE}) builds:")
+    foreach(what IN LISTS lines)
+        get_property(text GLOBAL PROPERTY "ZELT_SUMMARY_${what}")
+        string(LENGTH "${what}" length)
+        math(EXPR pad "${width} - ${length}")
+        string(REPEAT " " ${pad} spaces)
+        message(STATUS "  ${what}${spaces}  ${text}")
+    endforeach()
+    message(STATUS "")
+endfunction()
