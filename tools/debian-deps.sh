@@ -6,6 +6,8 @@ ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev 
 ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
+# The comparison benchmark (bench/comparison) measures COMLINK against libserialport.
+ZELT_TEST_PACKAGES+=(libserialport-dev)
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
 # else prints the command to run. Returns non-zero when something is still missing.
