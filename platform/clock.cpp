@@ -2,11 +2,16 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <thread>
 
 namespace platform {
 namespace {
+
+// Signals that may cut one pause short before it lets the rest of its time pass asleep.
+constexpr int k_interrupt_retries = 16;
 
 class SteadyClock final : public Clock {
 public:
@@ -21,21 +26,56 @@ public:
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    InputWait wait_for_input(int fd, std::uint32_t milliseconds) override;
 
 private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
+InputWait SteadyClock::wait_for_input(int fd, std::uint32_t milliseconds) {
+    if (fd < 0)
+        return Clock::wait_for_input(fd, milliseconds);
+    using std::chrono::steady_clock;
+    const steady_clock::time_point end =
+        steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (int interrupted = 0;; ++interrupted) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now());
+        if (left.count() <= 0)
+            return InputWait::time_passed;
+        pollfd watch{fd, POLLIN, 0};
+        int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+        if (ready == 0)
+            return InputWait::time_passed;
+        // A tty that hung up has nothing more to give, whatever poll says of input.
+        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0)
+            return InputWait::hang_up;
+        if (ready > 0 && (watch.revents & POLLIN) != 0)
+            return InputWait::input;
+        // A signal goes on waiting for what is left, a few times; a call that keeps failing
+        // (or a descriptor that is not open) lets the time pass without poll, so that neither
+        // this loop nor its caller's spins.
+        if (ready < 0 && errno == EINTR && interrupted < k_interrupt_retries)
+            continue;
+        std::this_thread::sleep_until(end);
+        return InputWait::time_passed;
+    }
+}
+
 std::atomic<Clock*> s_current{nullptr};
 
 } // namespace
+
+InputWait Clock::wait_for_input(int, std::uint32_t milliseconds) {
+    sleep(milliseconds);
+    return InputWait::time_passed;
+}
 
 Clock& system_clock() {
     static SteadyClock clock;
     return clock;
 }
 
-static Clock& current_clock() {
+Clock& clock_for_timing() {
     Clock* clock = s_current.load(std::memory_order_acquire);
     return clock != nullptr ? *clock : system_clock();
 }
@@ -55,7 +95,5 @@ void ManualClock::sleep(std::uint32_t milliseconds) {
     ++m_sleeps;
     m_now += milliseconds == 0 ? m_yield_step : milliseconds;
 }
-
-Clock& clock_for_timing() { return current_clock(); }
 
 } // namespace platform

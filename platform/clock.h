@@ -5,11 +5,21 @@
 
 namespace platform {
 
+// How a pause on a descriptor ended.
+enum class InputWait { input, time_passed, hang_up };
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t tick_count() = 0;
     virtual void sleep(std::uint32_t milliseconds) = 0;
+    // Pauses until `fd` has input to read, or hangs up (which wins over input left unread), or
+    // `milliseconds` have passed; a
+    // negative fd names no descriptor and the pause lasts the whole time. A signal does not
+    // shorten it. The default lets the time pass through sleep(), so that a clock whose time
+    // is not the real one moves on and a wait on its tick count always ends; the system
+    // clock blocks in poll() on the descriptor.
+    virtual InputWait wait_for_input(int fd, std::uint32_t milliseconds);
 };
 
 // The real monotonic clock; the default.
@@ -17,6 +27,8 @@ Clock& system_clock();
 
 // Installs a clock for the whole process and returns the previous one. Never null.
 Clock& install_clock(Clock& clock);
+// The clock installed now: the system clock unless another was installed.
+Clock& clock_for_timing();
 
 // A clock that moves only when told to, or by the amount each sleep asks for.
 class ManualClock final : public Clock {

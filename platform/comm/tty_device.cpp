@@ -1,6 +1,7 @@
 // The tty driver's transfers, queues, events and errors.
 #include "platform/comm/tty_device.h"
 
+#include "platform/clock.h"
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>
@@ -63,6 +64,7 @@ DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
         return ERROR_SUCCESS;
     // Raw mode with VMIN 0 and O_NONBLOCK: the read takes what has arrived and never waits,
     // whatever the time-outs say.
+    m_input_announced = false;
     sys::Result got = sys::read_some(m_fd.get(), buffer, count);
     if (!got.ok())
         return would_block(got) ? ERROR_SUCCESS : fail_with(got);
@@ -218,6 +220,8 @@ DWORD TtyDevice::purge(DWORD flags) {
     if (!transmit && !receive)
         return ERROR_SUCCESS;
     int selector = transmit && receive ? TCIOFLUSH : (transmit ? TCOFLUSH : TCIFLUSH);
+    if (receive)
+        m_input_announced = false;
     sys::Result flushed = sys::flush(m_fd.get(), selector);
     return flushed.ok() ? ERROR_SUCCESS : fail_with(flushed);
 }
@@ -230,6 +234,27 @@ DWORD TtyDevice::transmit_char(char byte) {
     if (put.ok())
         return put.value == 1 ? ERROR_SUCCESS : ERROR_BUSY;
     return would_block(put) ? ERROR_BUSY : fail_with(put);
+}
+
+DWORD TtyDevice::wait_input(DWORD milliseconds) {
+    Clock& clock = clock_for_timing();
+    if (m_gone) {
+        clock.wait_for_input(-1, milliseconds);
+        return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    // Announced input waits out the time, as if there were no descriptor to watch.
+    int watched = m_input_announced ? -1 : m_fd.get();
+    switch (clock.wait_for_input(watched, milliseconds)) {
+    case InputWait::input:
+        m_input_announced = true;
+        return ERROR_SUCCESS;
+    case InputWait::time_passed:
+        return ERROR_TIMEOUT;
+    case InputWait::hang_up:
+        mark_gone();
+        return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    return ERROR_TIMEOUT;
 }
 
 } // namespace platform::tty

@@ -51,6 +51,7 @@ public:
     DWORD escape(DWORD function) override;
     DWORD set_break(comm::BreakCall call) override;
     DWORD modem_status(DWORD& status) override;
+    DWORD wait_input(DWORD milliseconds) override;
 
 private:
     // The Windows error for a failed call; EIO and its kin mark the device gone for good.
@@ -73,6 +74,9 @@ private:
     COMMTIMEOUTS m_timeouts{};
     DWORD m_event_mask = 0;
     bool m_gone = false;
+    // A pause ended for input and nothing has been read since: that input cannot end the next
+    // pause, or a caller that pauses without reading would spin.
+    bool m_input_announced = false;
 };
 
 } // namespace platform::tty
