@@ -33,8 +33,10 @@ bool would_block(const sys::Result& result) {
 
 } // namespace
 
-TtyDevice::TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits)
-    : m_fd(std::move(fd)), m_exclusive(std::move(exclusive)), m_dcb(dcb), m_traits(traits) {}
+TtyDevice::TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits,
+                     const KernelLine& line)
+    : m_fd(std::move(fd)), m_exclusive(std::move(exclusive)), m_dcb(dcb), m_traits(traits),
+      m_line(line) {}
 
 DWORD TtyDevice::fail_with(const sys::Result& result) {
     if (comm::is_device_gone(result.error))
@@ -165,6 +167,10 @@ DWORD TtyDevice::queue_counts(DWORD& in_queue, DWORD& out_queue) {
     if (!got.ok())
         return fail_with(got);
     in_queue = static_cast<DWORD>(count);
+    if (m_traits.is_pty) {
+        out_queue = 0;
+        return ERROR_SUCCESS;
+    }
     got = sys::io_control(m_fd.get(), TIOCOUTQ, &count, "ioctl(TIOCOUTQ)");
     if (!got.ok())
         return fail_with(got);

@@ -3,6 +3,8 @@
 // Modem lines and error counters that the device lacks (a pty) read as none.
 // A device found gone (EIO, POLLHUP) is released at once; the handle stays valid and every
 // later call fails with ERROR_DEVICE_NOT_CONNECTED.
+// A pty is known by its device number: it has no modem lines, no error counters, no
+// low-latency mode and no output count (TIOCOUTQ is always 0 there), so none is asked for.
 #pragma once
 
 #include "platform/comm/device.h"
@@ -30,8 +32,10 @@ struct TtyTraits {
 
 class TtyDevice final : public comm::Device {
 public:
-    // Takes the open, locked, exclusive, raw descriptor and the DCB that describes it.
-    TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits);
+    // Takes the open, locked, exclusive, raw descriptor, the DCB that describes it and the line
+    // record the kernel holds for it.
+    TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits,
+              const KernelLine& line);
 
     DWORD close() override;
     DWORD read(void* buffer, DWORD count, DWORD& done, OVERLAPPED* overlapped) override;
@@ -63,14 +67,18 @@ private:
     DWORD error_bits(DWORD& errors);
     DWORD set_modem_bits(int bits, bool on);
     DWORD apply_control_lines(const DCB& dcb);
-    // Writes `wanted` and reads it back; puts `before` back when the driver did not keep the
-    // format or runs a speed too far from `rate`.
-    DWORD write_and_check(const KernelLine& before, const KernelLine& wanted, DWORD rate);
+    // Writes `wanted` and reads it back into m_line; puts m_line back when the driver did not
+    // keep the format or runs a speed too far from `rate`.
+    DWORD write_and_check(const KernelLine& wanted, DWORD rate);
 
     UniqueFd m_fd;
     ExclusiveMode m_exclusive;
     DCB m_dcb;
     TtyTraits m_traits;
+    // The line record as the driver last read it back. Nobody else sets the line of a device
+    // held exclusively, so SetCommState compares with it instead of asking the kernel again.
+    KernelLine m_line;
+    bool m_line_known = true;
     COMMTIMEOUTS m_timeouts{};
     DWORD m_event_mask = 0;
     bool m_gone = false;
