@@ -26,38 +26,43 @@ public:
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-    InputWait wait_for_input(int fd, std::uint32_t milliseconds) override;
+    DeviceWait wait_for_device(int fd, Watch watch, std::uint32_t milliseconds) override;
 
 private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-InputWait SteadyClock::wait_for_input(int fd, std::uint32_t milliseconds) {
+DeviceWait SteadyClock::wait_for_device(int fd, Watch watch, std::uint32_t milliseconds) {
     if (fd < 0)
-        return Clock::wait_for_input(fd, milliseconds);
+        return Clock::wait_for_device(fd, watch, milliseconds);
+    const short events = watch == Watch::input  ? POLLIN
+                         : watch == Watch::room ? POLLOUT
+                                                : POLLIN | POLLOUT;
     using std::chrono::steady_clock;
     const steady_clock::time_point end =
         steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (int interrupted = 0;; ++interrupted) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now());
         if (left.count() <= 0)
-            return InputWait::time_passed;
-        pollfd watch{fd, POLLIN, 0};
-        int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+            return DeviceWait::time_passed;
+        pollfd polled{fd, events, 0};
+        int ready = ::poll(&polled, 1, static_cast<int>(left.count()));
         if (ready == 0)
-            return InputWait::time_passed;
+            return interrupted == 0 ? DeviceWait::nothing_arrived : DeviceWait::time_passed;
         // A tty that hung up has nothing more to give, whatever poll says of input.
-        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0)
-            return InputWait::hang_up;
-        if (ready > 0 && (watch.revents & POLLIN) != 0)
-            return InputWait::input;
+        if (ready > 0 && (polled.revents & (POLLHUP | POLLERR)) != 0)
+            return DeviceWait::hang_up;
+        if (ready > 0 && (polled.revents & POLLIN) != 0)
+            return DeviceWait::input;
+        if (ready > 0 && (polled.revents & POLLOUT) != 0)
+            return DeviceWait::room;
         // A signal goes on waiting for what is left, a few times; a call that keeps failing
         // (or a descriptor that is not open) lets the time pass without poll, so that neither
         // this loop nor its caller's spins.
         if (ready < 0 && errno == EINTR && interrupted < k_interrupt_retries)
             continue;
         std::this_thread::sleep_until(end);
-        return InputWait::time_passed;
+        return DeviceWait::time_passed;
     }
 }
 
@@ -65,9 +70,9 @@ std::atomic<Clock*> s_current{nullptr};
 
 } // namespace
 
-InputWait Clock::wait_for_input(int, std::uint32_t milliseconds) {
+DeviceWait Clock::wait_for_device(int, Watch, std::uint32_t milliseconds) {
     sleep(milliseconds);
-    return InputWait::time_passed;
+    return DeviceWait::time_passed;
 }
 
 Clock& system_clock() {

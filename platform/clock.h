@@ -5,21 +5,30 @@
 
 namespace platform {
 
+// What a pause on a descriptor watches for.
+enum class Watch { input, room, input_or_room };
+
 // How a pause on a descriptor ended.
-enum class InputWait { input, time_passed, hang_up };
+enum class DeviceWait {
+    input,           // the descriptor has input to read
+    room,            // the descriptor takes output again (only when watched for)
+    nothing_arrived, // the time passed with the descriptor watched throughout, and nothing came
+    time_passed,     // the time passed without watching the descriptor (or not throughout)
+    hang_up,         // the descriptor hung up or failed
+};
 
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t tick_count() = 0;
     virtual void sleep(std::uint32_t milliseconds) = 0;
-    // Pauses until `fd` has input to read, or hangs up (which wins over input left unread), or
-    // `milliseconds` have passed; a
-    // negative fd names no descriptor and the pause lasts the whole time. A signal does not
-    // shorten it. The default lets the time pass through sleep(), so that a clock whose time
-    // is not the real one moves on and a wait on its tick count always ends; the system
-    // clock blocks in poll() on the descriptor.
-    virtual InputWait wait_for_input(int fd, std::uint32_t milliseconds);
+    // Pauses until `fd` has input to read (or takes output again, when watched for), or hangs
+    // up (which wins over input left unread), or `milliseconds` have passed; a negative fd
+    // names no descriptor and the pause lasts the whole time. A signal does not shorten it.
+    // The default lets the time pass through sleep(), so that a clock whose time is not the
+    // real one moves on and a wait on its tick count always ends; the system clock blocks in
+    // poll() on the descriptor.
+    virtual DeviceWait wait_for_device(int fd, Watch watch, std::uint32_t milliseconds);
 };
 
 // The real monotonic clock; the default.

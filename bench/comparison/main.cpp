@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100));
     app.add_option("--bulk-mib", bulk_mib, "MiB moved each way in the bulk steps")
         ->check(CLI::Range(1, 256));
+    std::string only;
+    app.add_option("--only", only,
+                   "run only the steps whose figures' names contain this text (no counting)");
     CLI11_PARSE(app, argc, argv);
 
     test_support::MappedPty pty(k_com_number);
@@ -153,8 +156,15 @@ int main(int argc, char** argv) {
     Settings settings;
     settings.bulk_bytes = bulk_mib << 20;
 
-    std::vector<Row> rows = count_system_calls(names);
+    std::vector<Row> rows = only.empty() ? count_system_calls(names) : std::vector<Row>{};
     auto scenarios = all_scenarios();
+    std::erase_if(scenarios, [&](const auto& scenario) {
+        for (const Figure& figure : scenario->figures()) {
+            if (figure.what.find(only) != std::string::npos)
+                return false;
+        }
+        return true;
+    });
     std::vector<std::size_t> first_row;
     for (const auto& scenario : scenarios) {
         first_row.push_back(rows.size());

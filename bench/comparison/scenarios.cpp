@@ -16,6 +16,7 @@ constexpr int k_exchange_timeout_ms = 100;
 constexpr int k_empty_timeout_ms = 100;
 constexpr int k_bulk_timeout_ms = 20000;
 constexpr double k_mib = 1024.0 * 1024.0;
+constexpr int k_bulk_runs = 3;
 
 using Run =
     std::function<std::vector<double>(Contender&, test_support::MappedPty&, const Settings&)>;
@@ -95,28 +96,44 @@ std::vector<double> time_outs(Contender& contender, test_support::MappedPty&,
     return {static_cast<double>(one_byte) / runs_ms, static_cast<double>(two_bytes) / runs_ms};
 }
 
+// MiB/s of one transfer of `bytes`, or 0 when not all of them went.
+double throughput(std::size_t bytes, std::size_t moved, std::int64_t start) {
+    double seconds = static_cast<double>(wall_ns() - start) / 1e9;
+    return moved == bytes ? static_cast<double>(bytes) / k_mib / seconds : 0;
+}
+
+// The median of a few transfers: one transfer is short enough for a burst of load to halve it.
+std::vector<double> median_of_runs(const std::function<double()>& transfer) {
+    std::vector<double> runs;
+    for (int i = 0; i < k_bulk_runs; ++i) {
+        double rate = transfer();
+        if (rate == 0)
+            return {};
+        runs.push_back(rate);
+    }
+    return {median(runs)};
+}
+
 std::vector<double> bulk_in(Contender& contender, test_support::MappedPty& pty,
                             const Settings& settings) {
     std::vector<char> buffer(settings.bulk_bytes + 1);
-    PtyPeer peer(pty.master(), PeerMode::flood, settings.bulk_bytes);
-    std::int64_t start = wall_ns();
-    std::size_t got = contender.read_all(buffer.data(), settings.bulk_bytes, k_bulk_timeout_ms);
-    double seconds = static_cast<double>(wall_ns() - start) / 1e9;
-    if (got != settings.bulk_bytes)
-        return {};
-    return {static_cast<double>(got) / k_mib / seconds};
+    return median_of_runs([&] {
+        PtyPeer peer(pty.master(), PeerMode::flood, settings.bulk_bytes);
+        std::int64_t start = wall_ns();
+        std::size_t got = contender.read_all(buffer.data(), settings.bulk_bytes, k_bulk_timeout_ms);
+        return throughput(settings.bulk_bytes, got, start);
+    });
 }
 
 std::vector<double> bulk_out(Contender& contender, test_support::MappedPty& pty,
                              const Settings& settings) {
     std::vector<char> data(settings.bulk_bytes, 'y');
-    PtyPeer peer(pty.master(), PeerMode::drain);
-    std::int64_t start = wall_ns();
-    std::size_t put = contender.write_all(data.data(), data.size(), k_bulk_timeout_ms);
-    double seconds = static_cast<double>(wall_ns() - start) / 1e9;
-    if (put != settings.bulk_bytes)
-        return {};
-    return {static_cast<double>(put) / k_mib / seconds};
+    return median_of_runs([&] {
+        PtyPeer peer(pty.master(), PeerMode::drain);
+        std::int64_t start = wall_ns();
+        std::size_t put = contender.write_all(data.data(), data.size(), k_bulk_timeout_ms);
+        return throughput(settings.bulk_bytes, put, start);
+    });
 }
 
 // Runs outside StepScenario: each step opens and closes by itself.

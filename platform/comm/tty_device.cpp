@@ -9,6 +9,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <termios.h>
+#include <utility>
 
 namespace platform::tty {
 namespace {
@@ -92,8 +93,10 @@ DWORD TtyDevice::write(const void* data, DWORD count, DWORD& done, OVERLAPPED*) 
     while (total < count) {
         sys::Result put = sys::write_some(m_fd.get(), bytes + total, count - total);
         if (!put.ok()) {
-            if (would_block(put))
+            if (would_block(put)) {
+                m_output_blocked = true;
                 break;
+            }
             DWORD error = fail_with(put);
             if (total == 0)
                 return error;
@@ -101,6 +104,8 @@ DWORD TtyDevice::write(const void* data, DWORD count, DWORD& done, OVERLAPPED*) 
         }
         total += static_cast<DWORD>(put.value);
     }
+    if (total == count)
+        m_output_blocked = false;
     done = total;
     return ERROR_SUCCESS;
 }
@@ -163,15 +168,22 @@ DWORD TtyDevice::wait_event(DWORD& events) {
 
 DWORD TtyDevice::queue_counts(DWORD& in_queue, DWORD& out_queue) {
     int count = 0;
-    sys::Result got = sys::io_control(m_fd.get(), FIONREAD, &count, "ioctl(FIONREAD)");
-    if (!got.ok())
-        return fail_with(got);
-    in_queue = static_cast<DWORD>(count);
+    // A pause that watched the device until just now and saw nothing arrive has counted the
+    // input already: a byte that came since counts at the next call, after a pause that it
+    // ends at once.
+    if (std::exchange(m_nothing_arrived, false)) {
+        in_queue = 0;
+    } else {
+        sys::Result got = sys::io_control(m_fd.get(), FIONREAD, &count, "ioctl(FIONREAD)");
+        if (!got.ok())
+            return fail_with(got);
+        in_queue = static_cast<DWORD>(count);
+    }
     if (m_traits.is_pty) {
         out_queue = 0;
         return ERROR_SUCCESS;
     }
-    got = sys::io_control(m_fd.get(), TIOCOUTQ, &count, "ioctl(TIOCOUTQ)");
+    sys::Result got = sys::io_control(m_fd.get(), TIOCOUTQ, &count, "ioctl(TIOCOUTQ)");
     if (!got.ok())
         return fail_with(got);
     out_queue = static_cast<DWORD>(count);
@@ -245,18 +257,28 @@ DWORD TtyDevice::transmit_char(char byte) {
 DWORD TtyDevice::wait_input(DWORD milliseconds) {
     Clock& clock = clock_for_timing();
     if (m_gone) {
-        clock.wait_for_input(-1, milliseconds);
+        clock.wait_for_device(-1, Watch::input, milliseconds);
         return ERROR_DEVICE_NOT_CONNECTED;
     }
-    // Announced input waits out the time, as if there were no descriptor to watch.
-    int watched = m_input_announced ? -1 : m_fd.get();
-    switch (clock.wait_for_input(watched, milliseconds)) {
-    case InputWait::input:
+    // Announced input no longer ends a pause; room for output ends one after each write the
+    // device could not take whole. With nothing to watch the pause just takes its time.
+    const bool want_input = !m_input_announced;
+    const bool want_room = m_output_blocked;
+    int watched = want_input || want_room ? m_fd.get() : -1;
+    Watch watch = !want_room ? Watch::input : (want_input ? Watch::input_or_room : Watch::room);
+    switch (clock.wait_for_device(watched, watch, milliseconds)) {
+    case DeviceWait::input:
         m_input_announced = true;
         return ERROR_SUCCESS;
-    case InputWait::time_passed:
+    case DeviceWait::room:
+        m_output_blocked = false;
+        return ERROR_SUCCESS;
+    case DeviceWait::nothing_arrived:
+        m_nothing_arrived = want_input;
         return ERROR_TIMEOUT;
-    case InputWait::hang_up:
+    case DeviceWait::time_passed:
+        return ERROR_TIMEOUT;
+    case DeviceWait::hang_up:
         mark_gone();
         return ERROR_DEVICE_NOT_CONNECTED;
     }

@@ -85,6 +85,10 @@ private:
     // A pause ended for input and nothing has been read since: that input cannot end the next
     // pause, or a caller that pauses without reading would spin.
     bool m_input_announced = false;
+    // The last pause watched the device and nothing arrived: the next receive count is 0.
+    bool m_nothing_arrived = false;
+    // A write stopped because the device took no more: the next pause also ends when it can.
+    bool m_output_blocked = false;
 };
 
 } // namespace platform::tty

@@ -271,7 +271,7 @@ public:
         }
         // The device has no descriptor: the pause is the clock's, with the device unlocked
         // so that a test clock can deliver bytes while it passes.
-        clock_for_timing().wait_for_input(-1, milliseconds);
+        clock_for_timing().wait_for_device(-1, Watch::input, milliseconds);
         if (error != ERROR_SUCCESS)
             return error;
         std::lock_guard lock(m_state.mutex);

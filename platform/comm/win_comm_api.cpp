@@ -212,7 +212,7 @@ DWORD WaitCommInput(HANDLE handle, DWORD milliseconds) {
         error = device->wait_input(milliseconds);
     } else {
         // No device to watch: the pause still takes its time, so a caller's loop never spins.
-        platform::clock_for_timing().wait_for_input(-1, milliseconds);
+        platform::clock_for_timing().wait_for_device(-1, platform::Watch::input, milliseconds);
     }
     switch (error) {
     case ERROR_SUCCESS:

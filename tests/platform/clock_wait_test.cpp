@@ -29,6 +29,7 @@ public:
         ::close(m_ends[0]);
     }
     int read_end() const { return m_ends[0]; }
+    int write_end() const { return m_ends[1]; }
     void put_byte() { EXPECT_EQ(::write(m_ends[1], "x", 1), 1); }
     void close_write() {
         if (m_ends[1] >= 0)
@@ -43,7 +44,8 @@ private:
 struct PauseCase {
     const char* name;
     std::function<int(Pipe&)> arrange; // returns the descriptor to watch
-    InputWait expected;
+    Watch watch;
+    DeviceWait expected;
     bool lasts_the_whole_time;
 };
 
@@ -53,24 +55,29 @@ const PauseCase k_pause_cases[] = {
          pipe.put_byte();
          return pipe.read_end();
      },
-     InputWait::input, false},
-    {"NothingArrives", [](Pipe& pipe) { return pipe.read_end(); }, InputWait::time_passed, true},
+     Watch::input, DeviceWait::input, false},
+    {"NothingArrives", [](Pipe& pipe) { return pipe.read_end(); }, Watch::input,
+     DeviceWait::nothing_arrived, true},
+    {"RoomWhenWatchedFor", [](Pipe& pipe) { return pipe.write_end(); }, Watch::input_or_room,
+     DeviceWait::room, false},
+    {"RoomNotWatchedFor", [](Pipe& pipe) { return pipe.write_end(); }, Watch::input,
+     DeviceWait::nothing_arrived, true},
     {"WriterGone",
      [](Pipe& pipe) {
          pipe.close_write();
          return pipe.read_end();
      },
-     InputWait::hang_up, false},
+     Watch::input, DeviceWait::hang_up, false},
     {"WriterGoneWithInputLeft",
      [](Pipe& pipe) {
          pipe.put_byte();
          pipe.close_write();
          return pipe.read_end();
      },
-     InputWait::hang_up, false},
-    {"NoDescriptor", [](Pipe&) { return -1; }, InputWait::time_passed, true},
+     Watch::input, DeviceWait::hang_up, false},
+    {"NoDescriptor", [](Pipe&) { return -1; }, Watch::input_or_room, DeviceWait::time_passed, true},
     // poll() reports POLLNVAL at once; the pause must not end early, or its caller spins.
-    {"DescriptorNotOpen", [](Pipe&) { return 1000; }, InputWait::time_passed, true},
+    {"DescriptorNotOpen", [](Pipe&) { return 1000; }, Watch::input, DeviceWait::time_passed, true},
 };
 
 class SystemClockPause : public ::testing::TestWithParam<PauseCase> {};
@@ -80,7 +87,7 @@ TEST_P(SystemClockPause, EndsForInputHangUpOrTime) {
     Pipe pipe;
     int fd = c.arrange(pipe);
     auto start = SteadyClock::now();
-    EXPECT_EQ(system_clock().wait_for_input(fd, k_pause_ms), c.expected);
+    EXPECT_EQ(system_clock().wait_for_device(fd, c.watch, k_pause_ms), c.expected);
     if (c.lasts_the_whole_time)
         EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(k_pause_ms));
 }
@@ -94,7 +101,8 @@ TEST(SystemClockPauseTest, ByteArrivingFromAnotherThreadEndsALongPause) {
         std::this_thread::sleep_for(5ms);
         pipe.put_byte();
     });
-    EXPECT_EQ(system_clock().wait_for_input(pipe.read_end(), 60000), InputWait::input);
+    EXPECT_EQ(system_clock().wait_for_device(pipe.read_end(), Watch::input, 60000),
+              DeviceWait::input);
     writer.join();
 }
 
@@ -115,8 +123,8 @@ TEST(SystemClockPauseTest, SignalsDoNotCutThePauseShort) {
         }
     });
     auto start = SteadyClock::now();
-    EXPECT_EQ(system_clock().wait_for_input(pipe.read_end(), 3 * k_pause_ms),
-              InputWait::time_passed);
+    EXPECT_EQ(system_clock().wait_for_device(pipe.read_end(), Watch::input, 3 * k_pause_ms),
+              DeviceWait::time_passed);
     EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(3 * k_pause_ms));
     waiting = false;
     signaller.join();
@@ -127,8 +135,8 @@ TEST(ManualClockPauseTest, LetsItsTimePassWithoutLookingAtTheDescriptor) {
     ManualClock clock(50);
     Pipe pipe;
     pipe.put_byte();
-    EXPECT_EQ(clock.wait_for_input(pipe.read_end(), 1), InputWait::time_passed);
-    EXPECT_EQ(clock.wait_for_input(-1, 4), InputWait::time_passed);
+    EXPECT_EQ(clock.wait_for_device(pipe.read_end(), Watch::input, 1), DeviceWait::time_passed);
+    EXPECT_EQ(clock.wait_for_device(-1, Watch::input, 4), DeviceWait::time_passed);
     EXPECT_EQ(clock.tick_count(), 55u);
     EXPECT_EQ(clock.sleeps(), 2u);
 }

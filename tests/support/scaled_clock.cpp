@@ -24,11 +24,12 @@ void ScaledClock::sleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000ull / m_scale));
 }
 
-platform::InputWait ScaledClock::wait_for_input(int fd, std::uint32_t milliseconds) {
+platform::DeviceWait ScaledClock::wait_for_device(int fd, platform::Watch watch,
+                                                  std::uint32_t milliseconds) {
     if (m_before_sleep)
         m_before_sleep();
     std::uint32_t real_ms = std::max<std::uint32_t>(1, milliseconds / m_scale);
-    return platform::system_clock().wait_for_input(fd, real_ms);
+    return platform::system_clock().wait_for_device(fd, watch, real_ms);
 }
 
 } // namespace test_support

@@ -17,7 +17,8 @@ public:
 
     std::uint32_t tick_count() override;
     void sleep(std::uint32_t milliseconds) override;
-    platform::InputWait wait_for_input(int fd, std::uint32_t milliseconds) override;
+    platform::DeviceWait wait_for_device(int fd, platform::Watch watch,
+                                         std::uint32_t milliseconds) override;
 
     // Runs before every sleep and pause, on the sleeping thread: a test lets its peer catch up
     // here.

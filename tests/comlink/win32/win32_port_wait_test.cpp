@@ -26,9 +26,10 @@ public:
         ++m_calls;
         platform::system_clock().sleep(milliseconds);
     }
-    platform::InputWait wait_for_input(int fd, std::uint32_t milliseconds) override {
+    platform::DeviceWait wait_for_device(int fd, platform::Watch watch,
+                                         std::uint32_t milliseconds) override {
         ++m_calls;
-        return platform::system_clock().wait_for_input(fd, milliseconds);
+        return platform::system_clock().wait_for_device(fd, watch, milliseconds);
     }
     unsigned calls() const { return m_calls; }
 

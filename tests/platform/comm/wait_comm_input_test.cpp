@@ -48,6 +48,47 @@ TEST(WaitCommInputOnTty, InputEndsThePauseOnceUntilItIsRead) {
     EXPECT_TRUE(CloseHandle(handle));
 }
 
+TEST(WaitCommInputOnTty, QuietPauseCountsNothingAndTheNextByteEndsTheNextPause) {
+    MappedPty pty(45);
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WaitCommInput(handle, k_short_pause_ms), WAIT_TIMEOUT);
+    ASSERT_EQ(write(pty.master(), "ab", 2), 2);
+    // The quiet pause has counted the input; what came since is not lost, only left for the
+    // next pause, which it ends at once.
+    COMSTAT stat{};
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(handle, &errors, &stat));
+    EXPECT_EQ(stat.cbInQue, 0u);
+    EXPECT_EQ(WaitCommInput(handle, k_long_pause_ms), WAIT_OBJECT_0);
+    ASSERT_TRUE(ClearCommError(handle, &errors, &stat));
+    EXPECT_EQ(stat.cbInQue, 2u);
+    EXPECT_TRUE(CloseHandle(handle));
+}
+
+TEST(WaitCommInputOnTty, RoomEndsOnePauseAfterAShortWrite) {
+    MappedPty pty(46);
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    // Nobody reads the master, so the pty fills and a write comes back short.
+    const std::string block(4096, 'w');
+    std::size_t sent = 0;
+    DWORD written = 0;
+    do {
+        ASSERT_TRUE(WriteFile(handle, block.data(), 4096, &written, nullptr));
+        sent += written;
+    } while (written == 4096);
+
+    // The master takes everything, which surely leaves room (the pty may also make some by
+    // itself as it moves its buffers).
+    std::thread drain([&] { EXPECT_EQ(pty.read_master(sent, 10s).size(), sent); });
+    EXPECT_EQ(WaitCommInput(handle, k_long_pause_ms), WAIT_OBJECT_0);
+    drain.join();
+    // Told once: with no write since, room no longer ends a pause.
+    EXPECT_EQ(WaitCommInput(handle, k_short_pause_ms), WAIT_TIMEOUT);
+    EXPECT_TRUE(CloseHandle(handle));
+}
+
 TEST(WaitCommInputOnTty, PurgeForgetsAnnouncedInput) {
     MappedPty pty(42);
     HANDLE handle = pty.open();
