@@ -37,6 +37,8 @@ public:
 
     // Open, configure and close as a program that talks to a port once would.
     virtual bool open_configure_close() = 0;
+    // The same with each setting made by its own call, where the library has such calls.
+    virtual bool open_configure_close_field_by_field() { return open_configure_close(); }
 };
 
 std::unique_ptr<Contender> make_raw_contender(const PortNames& names);

@@ -77,6 +77,18 @@ public:
         return opened;
     }
 
+    bool open_configure_close_field_by_field() override {
+        if (sp_get_port_by_name(k_libserialport_port_name, &m_port) != SP_OK)
+            return false;
+        bool configured =
+            sp_open(m_port, SP_MODE_READ_WRITE) == SP_OK &&
+            sp_set_baudrate(m_port, 9600) == SP_OK && sp_set_bits(m_port, 8) == SP_OK &&
+            sp_set_parity(m_port, SP_PARITY_NONE) == SP_OK && sp_set_stopbits(m_port, 1) == SP_OK &&
+            sp_set_flowcontrol(m_port, SP_FLOWCONTROL_NONE) == SP_OK;
+        close();
+        return configured;
+    }
+
 private:
     sp_port* m_port = nullptr;
 };

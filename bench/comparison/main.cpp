@@ -106,16 +106,21 @@ void print_table(const std::vector<Row>& rows, int rounds) {
 
 // System calls are counted once, before any peer thread runs: the tracer forks.
 std::vector<Row> count_system_calls(const PortNames& names) {
-    std::vector<Row> rows(3);
+    std::vector<Row> rows(4);
     rows[0].figure = {"open + configure + close: system calls", "calls", Better::lower};
-    rows[1].figure = {"receive count: system calls", "calls", Better::lower};
-    rows[2].figure = {"100 ms time-out, 1 byte: system calls", "calls", Better::lower};
+    rows[1].figure = {"open + configure + close, field by field: system calls", "calls",
+                      Better::lower};
+    rows[2].figure = {"receive count: system calls", "calls", Better::lower};
+    rows[3].figure = {"100 ms time-out, 1 byte: system calls", "calls", Better::lower};
     std::map<std::string, std::vector<double>> counts;
     for (auto& contender : make_contenders(names)) {
         Contender& c = *contender;
         std::vector<double>& mine = counts[c.name()];
         mine.push_back(
             system_calls_per_run([&] { c.open_configure_close(); }, k_counted_runs).value_or(-1));
+        mine.push_back(
+            system_calls_per_run([&] { c.open_configure_close_field_by_field(); }, k_counted_runs)
+                .value_or(-1));
         bool opened = c.open();
         mine.push_back(
             opened ? system_calls_per_run([&] { c.receive_count(); }, k_counted_runs).value_or(-1)

@@ -16,7 +16,7 @@ constexpr int k_exchange_timeout_ms = 100;
 constexpr int k_empty_timeout_ms = 100;
 constexpr int k_bulk_timeout_ms = 20000;
 constexpr double k_mib = 1024.0 * 1024.0;
-constexpr int k_bulk_runs = 3;
+constexpr int k_bulk_runs = 5;
 
 using Run =
     std::function<std::vector<double>(Contender&, test_support::MappedPty&, const Settings&)>;
@@ -96,43 +96,57 @@ std::vector<double> time_outs(Contender& contender, test_support::MappedPty&,
     return {static_cast<double>(one_byte) / runs_ms, static_cast<double>(two_bytes) / runs_ms};
 }
 
-// MiB/s of one transfer of `bytes`, or 0 when not all of them went.
-double throughput(std::size_t bytes, std::size_t moved, std::int64_t start) {
-    double seconds = static_cast<double>(wall_ns() - start) / 1e9;
-    return moved == bytes ? static_cast<double>(bytes) / k_mib / seconds : 0;
+// One bulk transfer: the bytes that went, and the wall and CPU time they took.
+struct Transfer {
+    std::size_t moved = 0;
+    std::int64_t wall_ns = 0;
+    std::int64_t cpu_ns = 0;
+};
+
+template <typename Move> Transfer timed(Move move) {
+    std::int64_t wall_start = wall_ns();
+    std::int64_t cpu_start = thread_cpu_ns();
+    Transfer transfer;
+    transfer.moved = move();
+    transfer.cpu_ns = thread_cpu_ns() - cpu_start;
+    transfer.wall_ns = wall_ns() - wall_start;
+    return transfer;
 }
 
-// The median of a few transfers: one transfer is short enough for a burst of load to halve it.
-std::vector<double> median_of_runs(const std::function<double()>& transfer) {
-    std::vector<double> runs;
+// MiB/s and CPU ms per MiB, each the median of a few transfers: one transfer is short enough
+// for a burst of load to halve it.
+std::vector<double> median_of_runs(std::size_t bytes, const std::function<Transfer()>& run) {
+    std::vector<double> rates;
+    std::vector<double> cpu;
+    double mib = static_cast<double>(bytes) / k_mib;
     for (int i = 0; i < k_bulk_runs; ++i) {
-        double rate = transfer();
-        if (rate == 0)
+        Transfer transfer = run();
+        if (transfer.moved != bytes)
             return {};
-        runs.push_back(rate);
+        rates.push_back(mib / (static_cast<double>(transfer.wall_ns) / 1e9));
+        cpu.push_back(static_cast<double>(transfer.cpu_ns) / 1e6 / mib);
     }
-    return {median(runs)};
+    return {median(rates), median(cpu)};
 }
 
 std::vector<double> bulk_in(Contender& contender, test_support::MappedPty& pty,
                             const Settings& settings) {
     std::vector<char> buffer(settings.bulk_bytes + 1);
-    return median_of_runs([&] {
+    return median_of_runs(settings.bulk_bytes, [&] {
         PtyPeer peer(pty.master(), PeerMode::flood, settings.bulk_bytes);
-        std::int64_t start = wall_ns();
-        std::size_t got = contender.read_all(buffer.data(), settings.bulk_bytes, k_bulk_timeout_ms);
-        return throughput(settings.bulk_bytes, got, start);
+        return timed([&] {
+            return contender.read_all(buffer.data(), settings.bulk_bytes, k_bulk_timeout_ms);
+        });
     });
 }
 
 std::vector<double> bulk_out(Contender& contender, test_support::MappedPty& pty,
                              const Settings& settings) {
     std::vector<char> data(settings.bulk_bytes, 'y');
-    return median_of_runs([&] {
+    return median_of_runs(settings.bulk_bytes, [&] {
         PtyPeer peer(pty.master(), PeerMode::drain);
-        std::int64_t start = wall_ns();
-        std::size_t put = contender.write_all(data.data(), data.size(), k_bulk_timeout_ms);
-        return throughput(settings.bulk_bytes, put, start);
+        return timed(
+            [&] { return contender.write_all(data.data(), data.size(), k_bulk_timeout_ms); });
     });
 }
 
@@ -140,17 +154,30 @@ std::vector<double> bulk_out(Contender& contender, test_support::MappedPty& pty,
 class OpenCloseScenario final : public Scenario {
 public:
     std::vector<Figure> figures() const override {
-        return {{"open + configure + close", "us", Better::lower}};
+        return {{"open + configure + close", "us", Better::lower},
+                {"open + configure + close, field by field", "us", Better::lower}};
     }
     std::vector<double> run(Contender& contender, test_support::MappedPty&,
                             const Settings& settings) const override {
-        contender.open_configure_close();
+        double whole =
+            time_per_run(settings.opens, [&] { return contender.open_configure_close(); });
+        double by_field = time_per_run(
+            settings.opens, [&] { return contender.open_configure_close_field_by_field(); });
+        if (whole == 0 || by_field == 0)
+            return {};
+        return {whole, by_field};
+    }
+
+private:
+    // Microseconds per run after one that warms up; 0 when a run failed.
+    static double time_per_run(int runs, const std::function<bool()>& run) {
+        run();
         std::int64_t start = wall_ns();
-        for (int i = 0; i < settings.opens; ++i) {
-            if (!contender.open_configure_close())
-                return {};
+        for (int i = 0; i < runs; ++i) {
+            if (!run())
+                return 0;
         }
-        return {static_cast<double>(wall_ns() - start) / 1000.0 / settings.opens};
+        return static_cast<double>(wall_ns() - start) / 1000.0 / runs;
     }
 };
 
@@ -179,9 +206,13 @@ std::vector<std::unique_ptr<Scenario>> all_scenarios() {
                             {"100 ms time-out, 2 bytes: CPU", "ms", Better::lower}},
         time_outs));
     scenarios.push_back(std::make_unique<StepScenario>(
-        std::vector<Figure>{{"bulk in", "MiB/s", Better::higher}}, bulk_in));
+        std::vector<Figure>{{"bulk in", "MiB/s", Better::higher},
+                            {"bulk in: CPU", "ms/MiB", Better::lower}},
+        bulk_in));
     scenarios.push_back(std::make_unique<StepScenario>(
-        std::vector<Figure>{{"bulk out", "MiB/s", Better::higher}}, bulk_out));
+        std::vector<Figure>{{"bulk out", "MiB/s", Better::higher},
+                            {"bulk out: CPU", "ms/MiB", Better::lower}},
+        bulk_out));
     scenarios.push_back(std::make_unique<OpenCloseScenario>());
     return scenarios;
 }
