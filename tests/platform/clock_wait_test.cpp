@@ -88,8 +88,9 @@ TEST_P(SystemClockPause, EndsForInputHangUpOrTime) {
     int fd = c.arrange(pipe);
     auto start = SteadyClock::now();
     EXPECT_EQ(system_clock().wait_for_device(fd, c.watch, k_pause_ms), c.expected);
-    if (c.lasts_the_whole_time)
+    if (c.lasts_the_whole_time) {
         EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(k_pause_ms));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemClockPause, ::testing::ValuesIn(k_pause_cases),
