@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace comparison {
@@ -104,6 +105,16 @@ void print_table(const std::vector<Row>& rows, int rounds) {
     }
 }
 
+// CPU of 100 plain sleeps of a millisecond: what each wake from a timer costs here.
+double cpu_of_millisecond_sleeps() {
+    std::int64_t start = thread_cpu_ns();
+    for (int i = 0; i < 100; ++i) {
+        timespec millisecond{0, 1'000'000};
+        nanosleep(&millisecond, nullptr);
+    }
+    return static_cast<double>(thread_cpu_ns() - start) / 1e6;
+}
+
 // System calls are counted once, before any peer thread runs: the tracer forks.
 std::vector<Row> count_system_calls(const PortNames& names) {
     std::vector<Row> rows(4);
@@ -178,8 +189,10 @@ int main(int argc, char** argv) {
     }
 
     Contenders contenders = make_contenders(names);
+    std::vector<double> sleep_floor_ms;
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+        sleep_floor_ms.push_back(cpu_of_millisecond_sleeps());
         for (std::size_t s = 0; s < scenarios.size(); ++s) {
             std::map<std::string, std::vector<double>> by_contender;
             // Each round starts with another contender, so none is always first.
@@ -191,5 +204,9 @@ int main(int argc, char** argv) {
         }
     }
     print_table(rows, rounds);
+    std::printf("\nFor scale: 100 sleeps of 1 ms (nanosleep) cost %.2f ms of CPU on this machine "
+                "(median of the rounds), the least any wait that pauses about a millisecond at "
+                "a time can cost in 100 ms.\n",
+                median(sleep_floor_ms));
     return 0;
 }
