@@ -5,6 +5,7 @@
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/serial.h>
 #include <poll.h>
@@ -27,6 +28,9 @@ constexpr std::array k_counter_rows{
     CounterRow{&serial_icounter_struct::buf_overrun, CE_RXOVER},
 };
 static_assert(k_counter_rows.size() == ErrorCounts{}.values.size());
+
+// How long after a pause that saw nothing arrive the receive count is taken as 0 unasked.
+constexpr auto k_quiet_pause_stands = std::chrono::microseconds(100);
 
 bool would_block(const sys::Result& result) {
     return result.error == EAGAIN || result.error == EWOULDBLOCK;
@@ -168,10 +172,10 @@ DWORD TtyDevice::wait_event(DWORD& events) {
 
 DWORD TtyDevice::queue_counts(DWORD& in_queue, DWORD& out_queue) {
     int count = 0;
-    // A pause that watched the device until just now and saw nothing arrive has counted the
-    // input already: a byte that came since counts at the next call, after a pause that it
-    // ends at once.
-    if (std::exchange(m_nothing_arrived, false)) {
+    // A pause that watched the device until a moment ago and saw nothing arrive has counted
+    // the input already: a byte that came since counts at the next call, after a pause that it
+    // ends at once. Later than that moment the count is asked for.
+    if (quiet_pause_just_ended()) {
         in_queue = 0;
     } else {
         sys::Result got = sys::io_control(m_fd.get(), FIONREAD, &count, "ioctl(FIONREAD)");
@@ -254,7 +258,16 @@ DWORD TtyDevice::transmit_char(char byte) {
     return would_block(put) ? ERROR_BUSY : fail_with(put);
 }
 
+bool TtyDevice::quiet_pause_just_ended() {
+    if (m_quiet_until == std::chrono::steady_clock::time_point{})
+        return false;
+    bool quiet = std::chrono::steady_clock::now() < m_quiet_until;
+    m_quiet_until = {};
+    return quiet;
+}
+
 DWORD TtyDevice::wait_input(DWORD milliseconds) {
+    m_quiet_until = {};
     Clock& clock = clock_for_timing();
     if (m_gone) {
         clock.wait_for_device(-1, Watch::input, milliseconds);
@@ -274,7 +287,8 @@ DWORD TtyDevice::wait_input(DWORD milliseconds) {
         m_output_blocked = false;
         return ERROR_SUCCESS;
     case DeviceWait::nothing_arrived:
-        m_nothing_arrived = want_input;
+        if (want_input)
+            m_quiet_until = std::chrono::steady_clock::now() + k_quiet_pause_stands;
         return ERROR_TIMEOUT;
     case DeviceWait::time_passed:
         return ERROR_TIMEOUT;

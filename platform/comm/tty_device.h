@@ -12,6 +12,7 @@
 #include "platform/comm/unique_fd.h"
 
 #include <array>
+#include <chrono>
 
 namespace platform::tty {
 
@@ -64,6 +65,8 @@ private:
     // and its exclusive mode are released here, not when the handle closes.
     void mark_gone();
     DWORD queue_counts(DWORD& in_queue, DWORD& out_queue);
+    // True, once, when a receive count comes just after a pause that saw nothing arrive.
+    bool quiet_pause_just_ended();
     DWORD error_bits(DWORD& errors);
     DWORD set_modem_bits(int bits, bool on);
     DWORD apply_control_lines(const DCB& dcb);
@@ -85,8 +88,9 @@ private:
     // A pause ended for input and nothing has been read since: that input cannot end the next
     // pause, or a caller that pauses without reading would spin.
     bool m_input_announced = false;
-    // The last pause watched the device and nothing arrived: the next receive count is 0.
-    bool m_nothing_arrived = false;
+    // The last pause watched the device and nothing arrived: a receive count asked before this
+    // moment is 0 without asking the kernel (once). The epoch when there is none.
+    std::chrono::steady_clock::time_point m_quiet_until{};
     // A write stopped because the device took no more: the next pause also ends when it can.
     bool m_output_blocked = false;
 };

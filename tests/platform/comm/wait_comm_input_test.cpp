@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform::comm {
@@ -48,21 +49,40 @@ TEST(WaitCommInputOnTty, InputEndsThePauseOnceUntilItIsRead) {
     EXPECT_TRUE(CloseHandle(handle));
 }
 
-TEST(WaitCommInputOnTty, QuietPauseCountsNothingAndTheNextByteEndsTheNextPause) {
+TEST(WaitCommInputOnTty, ByteAfterAQuietPauseEndsTheNextPauseAndIsCounted) {
     MappedPty pty(45);
     HANDLE handle = pty.open();
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(WaitCommInput(handle, k_short_pause_ms), WAIT_TIMEOUT);
     ASSERT_EQ(write(pty.master(), "ab", 2), 2);
-    // The quiet pause has counted the input; what came since is not lost, only left for the
-    // next pause, which it ends at once.
+    EXPECT_EQ(WaitCommInput(handle, k_long_pause_ms), WAIT_OBJECT_0);
     COMSTAT stat{};
     DWORD errors = 0;
     ASSERT_TRUE(ClearCommError(handle, &errors, &stat));
-    EXPECT_EQ(stat.cbInQue, 0u);
-    EXPECT_EQ(WaitCommInput(handle, k_long_pause_ms), WAIT_OBJECT_0);
-    ASSERT_TRUE(ClearCommError(handle, &errors, &stat));
     EXPECT_EQ(stat.cbInQue, 2u);
+    EXPECT_TRUE(CloseHandle(handle));
+}
+
+TEST(WaitCommInputOnTty, QuietPauseSaysNothingOfInputThatCameLongAfter) {
+    MappedPty pty(47);
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WaitCommInput(handle, k_short_pause_ms), WAIT_TIMEOUT);
+    ASSERT_EQ(write(pty.master(), "x", 1), 1);
+    // Once the byte has reached the port (seen through the pair's own descriptor), and a
+    // while later, the count must show it.
+    auto give_up = std::chrono::steady_clock::now() + 10s;
+    int waiting = 0;
+    while (waiting == 0 && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(waiting, 1);
+    std::this_thread::sleep_for(5ms);
+    COMSTAT stat{};
+    DWORD errors = 0;
+    ASSERT_TRUE(ClearCommError(handle, &errors, &stat));
+    EXPECT_EQ(stat.cbInQue, 1u);
     EXPECT_TRUE(CloseHandle(handle));
 }
 
