@@ -63,7 +63,7 @@ std::string ratio_text(const std::vector<double>& ratios) {
 
 std::string value_text(const std::vector<double>& values) {
     if (values.empty())
-        return "failed";
+        return "n/a";
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", median(values));
     return text;
@@ -75,7 +75,8 @@ void record_round(std::vector<Row>& rows, std::size_t first, const std::vector<F
         Row& row = rows[first + i];
         std::map<std::string, double> value;
         for (const auto& [name, values] : by_contender) {
-            if (values.size() == figures.size()) {
+            // A negative value is a count the tracer could not take.
+            if (values.size() == figures.size() && values[i] >= 0) {
                 row.samples[name].push_back(values[i]);
                 value[name] = values[i];
             }
