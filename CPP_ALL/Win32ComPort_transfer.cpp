@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// How long Idle pauses when no input arrives.
+static const DWORD kIdlePauseMs = 1;
+
 BOOL Win32ComPort::RefreshStatus(COMSTAT* pStat) {
     // A failing ClearCommError (no device, device gone) fills nothing: start from zero counts
     // and no error bits so that nothing is read uninitialised.
@@ -25,7 +28,9 @@ BOOL Win32ComPort::NoteDeviceGone() {
 }
 
 int Win32ComPort::Idle() {
-    Sleep(0);
+    // Pauses in the kernel until the device has input or about a millisecond has passed,
+    // instead of giving up the time slice only: a wait around it sleeps, it does not spin.
+    WaitCommInput(m_hDevice, kIdlePauseMs);
     return 0;
 }
 

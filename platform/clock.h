@@ -5,6 +5,18 @@
 
 namespace platform {
 
+// What a pause on a descriptor watches for.
+enum class Watch { input, room, input_or_room };
+
+// How a pause on a descriptor ended.
+enum class DeviceWait {
+    input,           // the descriptor has input to read
+    room,            // the descriptor takes output again (only when watched for)
+    nothing_arrived, // the time passed with the descriptor watched throughout, and nothing came
+    time_passed,     // the time passed without watching the descriptor (or not throughout)
+    hang_up,         // the descriptor hung up or failed
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -12,6 +24,13 @@ public:
     virtual std::uint32_t tick_count() = 0;
     // What Sleep does: 0 yields, else waits at least that long.
     virtual void sleep(std::uint32_t milliseconds) = 0;
+    // Pauses until `fd` has input to read (or takes output again, when watched for), or hangs
+    // up (which wins over input left unread), or `milliseconds` have passed; a negative fd
+    // names no descriptor and the pause lasts the whole time. A signal does not shorten it.
+    // The default lets the time pass through sleep(), so that a clock whose time is not the
+    // real one moves on and a wait on its tick count always ends; the system clock blocks in
+    // poll() on the descriptor.
+    virtual DeviceWait wait_for_device(int fd, Watch watch, std::uint32_t milliseconds);
 };
 
 // The real monotonic clock; the default.
@@ -19,6 +38,8 @@ Clock& system_clock();
 
 // Installs a clock for the whole process and returns the previous one. Never null.
 Clock& install_clock(Clock& clock);
+// The clock installed now: the system clock unless another was installed.
+Clock& clock_for_timing();
 
 // A clock that moves only when told to, or by the amount each sleep asks for.
 class ManualClock final : public Clock {

@@ -6,6 +6,7 @@
 //   device really has not taken the bytes yet (and on the virtual device, when asked to).
 // - What termios cannot express (DSR flow, XonLim/XoffLim, EvtChar, fNull, ...) is kept in the
 //   handle's copy of the DCB, so GetCommState gives back what SetCommState was given.
+// - WaitCommInput is our addition: Windows has no call that pauses until a port has input.
 #pragma once
 
 #include "platform/win_types.h"
@@ -208,3 +209,17 @@ BOOL SetCommBreak(HANDLE handle);
 BOOL ClearCommBreak(HANDLE handle);
 // MS_ bits of the modem inputs in *modem_status (not null); 0 on a pty, which has none.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD modem_status);
+
+// WaitCommInput's results, with their Windows values.
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 0x102;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+// Our addition: pauses until the device has received bytes that no earlier pause announced,
+// or, after a write the device could not take whole, until it takes output again (once per
+// such write), or until `milliseconds` have passed on the installed clock (platform/clock.h).
+// WAIT_OBJECT_0 when input or room ended it, WAIT_TIMEOUT when the time passed. WAIT_FAILED,
+// with the last error, for a handle that names no device (ERROR_INVALID_HANDLE) or a device
+// that is gone (ERROR_DEVICE_NOT_CONNECTED); the time passes all the same, unless the pause
+// itself found the device gone, so that a loop around it never spins.
+DWORD WaitCommInput(HANDLE handle, DWORD milliseconds);

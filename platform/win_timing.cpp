@@ -3,10 +3,10 @@
 
 #include "platform/clock.h"
 
-namespace platform {
-Clock& clock_for_timing();
+DWORD GetTickCount() {
+    return platform::clock_for_timing().tick_count();
 }
 
-DWORD GetTickCount() { return platform::clock_for_timing().tick_count(); }
-
-void Sleep(DWORD milliseconds) { platform::clock_for_timing().sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    platform::clock_for_timing().sleep(milliseconds);
+}

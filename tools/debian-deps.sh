@@ -15,6 +15,8 @@ ZELT_TEST_PACKAGES+=(prometheus)
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
 # The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.
 ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
+# The comparison benchmark (bench/comparison) measures COMLINK against libserialport.
+ZELT_TEST_PACKAGES+=(libserialport-dev)
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
 # else prints the command to run. Returns non-zero when something is still missing.

@@ -39,6 +39,9 @@ public:
     virtual DWORD escape(DWORD function) = 0;
     virtual DWORD set_break(BreakCall call) = 0;
     virtual DWORD modem_status(DWORD& status) = 0;
+    // Pauses until input arrives or the time has passed (WaitCommInput): ERROR_SUCCESS for
+    // input, ERROR_TIMEOUT when the time passed, or the error after the time has passed.
+    virtual DWORD wait_input(DWORD milliseconds) = 0;
 };
 
 // Records a finished (or pending) transfer in the caller's OVERLAPPED, when there is one.

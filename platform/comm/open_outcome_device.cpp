@@ -108,4 +108,10 @@ DWORD OpenOutcomeDevice::modem_status(DWORD& status) {
     return note("GetCommModemStatus", m_device->modem_status(status));
 }
 
+DWORD OpenOutcomeDevice::wait_input(DWORD milliseconds) {
+    // A pause that ends with its time is no failure.
+    DWORD error = m_device->wait_input(milliseconds);
+    return error == ERROR_TIMEOUT ? error : note("WaitCommInput", error);
+}
+
 } // namespace platform::comm

@@ -34,6 +34,7 @@ public:
     DWORD escape(DWORD function) override;
     DWORD set_break(BreakCall call) override;
     DWORD modem_status(DWORD& status) override;
+    DWORD wait_input(DWORD milliseconds) override;
 
 private:
     // Reports the outcome when `error` settles it; returns `error`.

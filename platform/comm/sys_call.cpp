@@ -49,14 +49,6 @@ Result lock_exclusive(int fd) {
     return checked("flock", [&] { return long(::flock(fd, LOCK_EX | LOCK_NB)); });
 }
 
-Result get_attributes(int fd, termios& attributes) {
-    return checked("tcgetattr", [&] { return long(::tcgetattr(fd, &attributes)); });
-}
-
-Result set_attributes(int fd, const termios& attributes) {
-    return checked("tcsetattr", [&] { return long(::tcsetattr(fd, TCSANOW, &attributes)); });
-}
-
 Result flush(int fd, int queue_selector) {
     return checked("tcflush", [&] { return long(::tcflush(fd, queue_selector)); });
 }

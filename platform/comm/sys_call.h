@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstddef>
 
-struct termios;
 struct stat;
 
 namespace platform::sys {
@@ -39,8 +38,6 @@ Result write_some(int fd, const void* data, std::size_t count);
 Result stat_path(const char* path, struct stat& info);
 Result stat_descriptor(int fd, struct stat& info);
 Result lock_exclusive(int fd);
-Result get_attributes(int fd, termios& attributes);
-Result set_attributes(int fd, const termios& attributes);
 Result flush(int fd, int queue_selector);
 Result flow(int fd, int action);
 // poll() on one descriptor without waiting; value is the revents seen.

@@ -1,13 +1,16 @@
 // The tty driver's transfers, queues, events and errors.
 #include "platform/comm/tty_device.h"
 
+#include "platform/clock.h"
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/serial.h>
 #include <poll.h>
 #include <termios.h>
+#include <utility>
 
 namespace platform::tty {
 namespace {
@@ -26,14 +29,19 @@ constexpr std::array k_counter_rows{
 };
 static_assert(k_counter_rows.size() == ErrorCounts{}.values.size());
 
+// How long after a pause that saw nothing arrive the receive count is taken as 0 unasked.
+constexpr auto k_quiet_pause_stands = std::chrono::microseconds(100);
+
 bool would_block(const sys::Result& result) {
     return result.error == EAGAIN || result.error == EWOULDBLOCK;
 }
 
 } // namespace
 
-TtyDevice::TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits)
-    : m_fd(std::move(fd)), m_exclusive(std::move(exclusive)), m_dcb(dcb), m_traits(traits) {}
+TtyDevice::TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits,
+                     const KernelLine& line)
+    : m_fd(std::move(fd)), m_exclusive(std::move(exclusive)), m_dcb(dcb), m_traits(traits),
+      m_line(line) {}
 
 DWORD TtyDevice::fail_with(const sys::Result& result) {
     if (comm::is_device_gone(result.error))
@@ -63,6 +71,7 @@ DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
         return ERROR_SUCCESS;
     // Raw mode with VMIN 0 and O_NONBLOCK: the read takes what has arrived and never waits,
     // whatever the time-outs say.
+    m_input_announced = false;
     sys::Result got = sys::read_some(m_fd.get(), buffer, count);
     if (!got.ok())
         return would_block(got) ? ERROR_SUCCESS : fail_with(got);
@@ -88,8 +97,10 @@ DWORD TtyDevice::write(const void* data, DWORD count, DWORD& done, OVERLAPPED*) 
     while (total < count) {
         sys::Result put = sys::write_some(m_fd.get(), bytes + total, count - total);
         if (!put.ok()) {
-            if (would_block(put))
+            if (would_block(put)) {
+                m_output_blocked = true;
                 break;
+            }
             DWORD error = fail_with(put);
             if (total == 0)
                 return error;
@@ -97,6 +108,8 @@ DWORD TtyDevice::write(const void* data, DWORD count, DWORD& done, OVERLAPPED*) 
         }
         total += static_cast<DWORD>(put.value);
     }
+    if (total == count)
+        m_output_blocked = false;
     done = total;
     return ERROR_SUCCESS;
 }
@@ -159,11 +172,22 @@ DWORD TtyDevice::wait_event(DWORD& events) {
 
 DWORD TtyDevice::queue_counts(DWORD& in_queue, DWORD& out_queue) {
     int count = 0;
-    sys::Result got = sys::io_control(m_fd.get(), FIONREAD, &count, "ioctl(FIONREAD)");
-    if (!got.ok())
-        return fail_with(got);
-    in_queue = static_cast<DWORD>(count);
-    got = sys::io_control(m_fd.get(), TIOCOUTQ, &count, "ioctl(TIOCOUTQ)");
+    // A pause that watched the device until a moment ago and saw nothing arrive has counted
+    // the input already: a byte that came since counts at the next call, after a pause that it
+    // ends at once. Later than that moment the count is asked for.
+    if (quiet_pause_just_ended()) {
+        in_queue = 0;
+    } else {
+        sys::Result got = sys::io_control(m_fd.get(), FIONREAD, &count, "ioctl(FIONREAD)");
+        if (!got.ok())
+            return fail_with(got);
+        in_queue = static_cast<DWORD>(count);
+    }
+    if (m_traits.is_pty) {
+        out_queue = 0;
+        return ERROR_SUCCESS;
+    }
+    sys::Result got = sys::io_control(m_fd.get(), TIOCOUTQ, &count, "ioctl(TIOCOUTQ)");
     if (!got.ok())
         return fail_with(got);
     out_queue = static_cast<DWORD>(count);
@@ -218,6 +242,8 @@ DWORD TtyDevice::purge(DWORD flags) {
     if (!transmit && !receive)
         return ERROR_SUCCESS;
     int selector = transmit && receive ? TCIOFLUSH : (transmit ? TCOFLUSH : TCIFLUSH);
+    if (receive)
+        m_input_announced = false;
     sys::Result flushed = sys::flush(m_fd.get(), selector);
     return flushed.ok() ? ERROR_SUCCESS : fail_with(flushed);
 }
@@ -230,6 +256,47 @@ DWORD TtyDevice::transmit_char(char byte) {
     if (put.ok())
         return put.value == 1 ? ERROR_SUCCESS : ERROR_BUSY;
     return would_block(put) ? ERROR_BUSY : fail_with(put);
+}
+
+bool TtyDevice::quiet_pause_just_ended() {
+    if (m_quiet_until == std::chrono::steady_clock::time_point{})
+        return false;
+    bool quiet = std::chrono::steady_clock::now() < m_quiet_until;
+    m_quiet_until = {};
+    return quiet;
+}
+
+DWORD TtyDevice::wait_input(DWORD milliseconds) {
+    m_quiet_until = {};
+    Clock& clock = clock_for_timing();
+    if (m_gone) {
+        clock.wait_for_device(-1, Watch::input, milliseconds);
+        return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    // Announced input no longer ends a pause; room for output ends one after each write the
+    // device could not take whole. With nothing to watch the pause just takes its time.
+    const bool want_input = !m_input_announced;
+    const bool want_room = m_output_blocked;
+    int watched = want_input || want_room ? m_fd.get() : -1;
+    Watch watch = !want_room ? Watch::input : (want_input ? Watch::input_or_room : Watch::room);
+    switch (clock.wait_for_device(watched, watch, milliseconds)) {
+    case DeviceWait::input:
+        m_input_announced = true;
+        return ERROR_SUCCESS;
+    case DeviceWait::room:
+        m_output_blocked = false;
+        return ERROR_SUCCESS;
+    case DeviceWait::nothing_arrived:
+        if (want_input)
+            m_quiet_until = std::chrono::steady_clock::now() + k_quiet_pause_stands;
+        return ERROR_TIMEOUT;
+    case DeviceWait::time_passed:
+        return ERROR_TIMEOUT;
+    case DeviceWait::hang_up:
+        mark_gone();
+        return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    return ERROR_TIMEOUT;
 }
 
 } // namespace platform::tty

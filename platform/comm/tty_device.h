@@ -3,6 +3,8 @@
 // Modem lines and error counters that the device lacks (a pty) read as none.
 // A device found gone (EIO, POLLHUP) is released at once; the handle stays valid and every
 // later call fails with ERROR_DEVICE_NOT_CONNECTED.
+// A pty is known by its device number: it has no modem lines, no error counters, no
+// low-latency mode and no output count (TIOCOUTQ is always 0 there), so none is asked for.
 #pragma once
 
 #include "platform/comm/device.h"
@@ -10,6 +12,7 @@
 #include "platform/comm/unique_fd.h"
 
 #include <array>
+#include <chrono>
 
 namespace platform::tty {
 
@@ -30,8 +33,10 @@ struct TtyTraits {
 
 class TtyDevice final : public comm::Device {
 public:
-    // Takes the open, locked, exclusive, raw descriptor and the DCB that describes it.
-    TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits);
+    // Takes the open, locked, exclusive, raw descriptor, the DCB that describes it and the line
+    // record the kernel holds for it.
+    TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits,
+              const KernelLine& line);
 
     DWORD close() override;
     DWORD read(void* buffer, DWORD count, DWORD& done, OVERLAPPED* overlapped) override;
@@ -51,6 +56,7 @@ public:
     DWORD escape(DWORD function) override;
     DWORD set_break(comm::BreakCall call) override;
     DWORD modem_status(DWORD& status) override;
+    DWORD wait_input(DWORD milliseconds) override;
 
 private:
     // The Windows error for a failed call; EIO and its kin mark the device gone for good.
@@ -59,20 +65,34 @@ private:
     // and its exclusive mode are released here, not when the handle closes.
     void mark_gone();
     DWORD queue_counts(DWORD& in_queue, DWORD& out_queue);
+    // True, once, when a receive count comes just after a pause that saw nothing arrive.
+    bool quiet_pause_just_ended();
     DWORD error_bits(DWORD& errors);
     DWORD set_modem_bits(int bits, bool on);
     DWORD apply_control_lines(const DCB& dcb);
-    // Writes `wanted` and reads it back; puts `before` back when the driver did not keep the
-    // format or runs a speed too far from `rate`.
-    DWORD write_and_check(const KernelLine& before, const KernelLine& wanted, DWORD rate);
+    // Writes `wanted` and reads it back into m_line; puts m_line back when the driver did not
+    // keep the format or runs a speed too far from `rate`.
+    DWORD write_and_check(const KernelLine& wanted, DWORD rate);
 
     UniqueFd m_fd;
     ExclusiveMode m_exclusive;
     DCB m_dcb;
     TtyTraits m_traits;
+    // The line record as the driver last read it back. Nobody else sets the line of a device
+    // held exclusively, so SetCommState compares with it instead of asking the kernel again.
+    KernelLine m_line;
+    bool m_line_known = true;
     COMMTIMEOUTS m_timeouts{};
     DWORD m_event_mask = 0;
     bool m_gone = false;
+    // A pause ended for input and nothing has been read since: that input cannot end the next
+    // pause, or a caller that pauses without reading would spin.
+    bool m_input_announced = false;
+    // The last pause watched the device and nothing arrived: a receive count asked before this
+    // moment is 0 without asking the kernel (once). The epoch when there is none.
+    std::chrono::steady_clock::time_point m_quiet_until{};
+    // A write stopped because the device took no more: the next pause also ends when it can.
+    bool m_output_blocked = false;
 };
 
 } // namespace platform::tty

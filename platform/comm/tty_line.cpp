@@ -5,6 +5,7 @@
 #include "platform/comm/dcb_termios.h"
 #include "platform/comm/errno_map.h"
 #include "platform/comm/termios2_speed.h"
+#include "platform/comm/tty_kernel_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,9 +27,6 @@ constexpr std::array k_modem_rows{
     ModemRow{TIOCM_CAR, MS_RLSD_ON},
 };
 
-// A pty keeps no character size or parity: the kernel forces CS8 and clears PARENB.
-constexpr tcflag_t k_pty_forced_bits = CSIZE | PARENB;
-
 // A UART line works within a few percent of its nominal rate; a driver that settled further
 // from the rate asked for runs another speed.
 constexpr unsigned k_rate_tolerance_percent = 3;
@@ -36,35 +34,6 @@ constexpr unsigned k_rate_tolerance_percent = 3;
 bool rate_close(unsigned actual, DWORD wanted) {
     std::uint64_t difference = actual > wanted ? actual - wanted : wanted - actual;
     return difference * 100 <= std::uint64_t(wanted) * k_rate_tolerance_percent;
-}
-
-termios as_termios(const KernelLine& line) {
-    termios attributes{};
-    attributes.c_iflag = line.input_flags;
-    attributes.c_oflag = line.output_flags;
-    attributes.c_cflag = line.control_flags;
-    attributes.c_lflag = line.local_flags;
-    attributes.c_line = line.discipline;
-    std::copy(line.control_chars.begin(), line.control_chars.end(), attributes.c_cc);
-    return attributes;
-}
-
-// The kernel record that carries the DCB: its format, flow control and speed over `before`.
-KernelLine line_for(const KernelLine& before, const DCB& dcb, bool is_pty) {
-    termios attributes = as_termios(before);
-    dcb_to_termios(dcb, attributes);
-    // A pty carries whole bytes without parity and refuses other sizes; the DCB copy keeps them.
-    if (is_pty)
-        attributes.c_cflag = (attributes.c_cflag & ~k_pty_forced_bits) | CS8;
-    KernelLine line = before;
-    line.input_flags = attributes.c_iflag;
-    line.output_flags = attributes.c_oflag;
-    line.control_flags = attributes.c_cflag;
-    line.local_flags = attributes.c_lflag;
-    std::copy_n(attributes.c_cc, line.control_chars.size(), line.control_chars.begin());
-    speed_t constant = B0;
-    set_line_speed(line, dcb.BaudRate, standard_speed(dcb.BaudRate, constant) ? constant : 0);
-    return line;
 }
 
 bool driver_kept(const KernelLine& wanted, const KernelLine& now, DWORD rate) {
@@ -86,32 +55,38 @@ DWORD TtyDevice::set_state(const DCB& dcb) {
         return ERROR_DEVICE_NOT_CONNECTED;
     if (DWORD error = comm::check_dcb(dcb); error != ERROR_SUCCESS)
         return error;
-    KernelLine before;
-    if (sys::Result got = read_line(m_fd.get(), before); !got.ok())
-        return fail_with(got);
-
-    KernelLine wanted = line_for(before, dcb, m_traits.is_pty);
-    // A record that changes nothing on the line costs no write.
-    if (wanted != before) {
-        if (DWORD error = write_and_check(before, wanted, dcb.BaudRate); error != ERROR_SUCCESS)
+    // The record the line holds is the one the driver last read back; only when a failed
+    // write could not be undone is it read again.
+    if (!m_line_known) {
+        if (sys::Result got = read_line(m_fd.get(), m_line); !got.ok())
+            return fail_with(got);
+        m_line_known = true;
+    }
+    KernelLine wanted = line_for(m_line, dcb, m_traits.is_pty);
+    // A record that changes nothing on the line costs no system call.
+    if (wanted != m_line) {
+        if (DWORD error = write_and_check(wanted, dcb.BaudRate); error != ERROR_SUCCESS)
             return error;
     }
     m_dcb = dcb;
     return apply_control_lines(dcb);
 }
 
-DWORD TtyDevice::write_and_check(const KernelLine& before, const KernelLine& wanted, DWORD rate) {
+DWORD TtyDevice::write_and_check(const KernelLine& wanted, DWORD rate) {
     // Read back what the driver settled on: a driver that dropped part of the format, or runs
     // another speed than the one asked for, has refused the record.
     sys::Result done = write_line(m_fd.get(), wanted);
     KernelLine now;
     if (done.ok())
         done = read_line(m_fd.get(), now);
-    if (done.ok() && driver_kept(wanted, now, rate))
+    if (done.ok() && driver_kept(wanted, now, rate)) {
+        m_line = now;
         return ERROR_SUCCESS;
+    }
     if (!done.ok() && comm::is_device_gone(done.error))
         return fail_with(done);
-    write_line(m_fd.get(), before);
+    // The earlier record goes back; if even that fails, the next call reads the line first.
+    m_line_known = write_line(m_fd.get(), m_line).ok();
     if (!done.ok() && done.error != EINVAL)
         return fail_with(done);
     return ERROR_INVALID_PARAMETER;

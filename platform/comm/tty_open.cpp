@@ -12,6 +12,7 @@
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/tty_device.h"
 #include "platform/comm/tty_identity.h"
+#include "platform/comm/tty_kernel_line.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,10 +56,13 @@ bool is_pty_slave(const struct stat& info) {
            device_major == k_legacy_pty_slave_major;
 }
 
-// Learns once what the device has: modem lines, error counters (a pty has neither).
+// Learns once what the device has: modem lines, error counters. A pty has neither, and its
+// device number says so without asking.
 TtyTraits probe_traits(int fd, const struct stat& info) {
     TtyTraits traits;
     traits.is_pty = is_pty_slave(info);
+    if (traits.is_pty)
+        return traits;
     int lines = 0;
     if (sys::io_control(fd, TIOCMGET, &lines, "ioctl(TIOCMGET)").ok())
         traits.modem_lines = Support::present;
@@ -83,8 +87,9 @@ void request_low_latency(int fd) {
 }
 
 // The line format the device has now, over the defaults; flow control off.
-DCB starting_dcb(int fd, const termios& attributes) {
+DCB starting_dcb(const KernelLine& line) {
     DCB dcb = comm::default_dcb();
+    termios attributes = as_termios(line);
     termios_to_dcb(attributes, dcb);
     dcb.fOutxCtsFlow = 0;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
@@ -94,10 +99,8 @@ DCB starting_dcb(int fd, const termios& attributes) {
     dcb.XonChar = 0x11;
     dcb.XoffChar = 0x13;
     DWORD rate = rate_of_speed(cfgetospeed(&attributes));
-    unsigned output_rate = 0;
-    unsigned input_rate = 0;
-    if (rate == 0 && get_speeds(fd, output_rate, input_rate).ok())
-        rate = output_rate;
+    if (rate == 0)
+        rate = line.output_rate;
     dcb.BaudRate = rate != 0 ? rate : CBR_9600;
     if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5)
         dcb.StopBits = TWOSTOPBITS;
@@ -127,8 +130,8 @@ std::unique_ptr<TtyDevice> open_tty(const comm::OpenSubject& subject, Failure& f
     }
     if (failure = check_kind(info); failure.error != ERROR_SUCCESS)
         return nullptr;
-    termios attributes{};
-    if (sys::Result got = sys::get_attributes(fd.get(), attributes); !got.ok()) {
+    KernelLine line;
+    if (sys::Result got = read_line(fd.get(), line); !got.ok()) {
         failure = from_errno(subject, comm::OpenStep::read_settings, got, &info);
         if (got.error == ENOTTY || got.error == EINVAL)
             failure.error = ERROR_FILE_NOT_FOUND;
@@ -146,16 +149,23 @@ std::unique_ptr<TtyDevice> open_tty(const comm::OpenSubject& subject, Failure& f
     }
     ExclusiveMode exclusive(fd.get());
 
-    DCB dcb = starting_dcb(fd.get(), attributes);
-    termios raw = attributes;
-    dcb_to_termios(dcb, raw);
-    if (sys::Result set = sys::set_attributes(fd.get(), raw); !set.ok()) {
-        failure = from_errno(subject, comm::OpenStep::write_settings, set, &info);
-        return nullptr;
+    DCB dcb = starting_dcb(line);
+    bool is_pty = is_pty_slave(info);
+    // Raw mode at the speed the line has; a line left raw by an earlier open costs no write.
+    KernelLine raw = line_for(line, dcb, is_pty);
+    if (raw != line) {
+        sys::Result set = write_line(fd.get(), raw);
+        if (set.ok())
+            set = read_line(fd.get(), line);
+        if (!set.ok()) {
+            failure = from_errno(subject, comm::OpenStep::write_settings, set, &info);
+            return nullptr;
+        }
     }
-    request_low_latency(fd.get());
+    if (!is_pty)
+        request_low_latency(fd.get());
     TtyTraits traits = probe_traits(fd.get(), info);
-    return std::make_unique<TtyDevice>(std::move(fd), std::move(exclusive), dcb, traits);
+    return std::make_unique<TtyDevice>(std::move(fd), std::move(exclusive), dcb, traits, line);
 }
 
 } // namespace

@@ -20,7 +20,9 @@ namespace platform::comm {
 //   GetCommTimeouts()  SetCommTimeouts(interval, rmult, rconst, wmult, wconst)
 //   GetCommMask()  SetCommMask(mask)  WaitCommEvent()  ClearCommError()  PurgeComm(flags)
 //   TransmitCommChar(byte)  EscapeCommFunction(function)  SetCommBreak()  ClearCommBreak()
-//   GetCommModemStatus()
+//   GetCommModemStatus()  WaitCommInput(milliseconds)
+// WaitCommInput takes its time through the installed clock (platform/clock.h), with the device
+// unlocked, and reports input when received bytes are waiting once it has passed.
 struct CallRecord {
     std::string name;
     std::vector<std::int64_t> args;

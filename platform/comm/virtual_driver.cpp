@@ -1,5 +1,6 @@
 // The driver of virtual devices: every Win32 call is logged, may be made to fail, and acts
 // on the device's state at once.
+#include "platform/clock.h"
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/virtual_device_state.h"
@@ -260,6 +261,21 @@ public:
             return error;
         status = m_state.modem;
         return ERROR_SUCCESS;
+    }
+
+    DWORD wait_input(DWORD milliseconds) override {
+        DWORD error = ERROR_SUCCESS;
+        {
+            std::lock_guard lock(m_state.mutex);
+            error = begin("WaitCommInput", {milliseconds});
+        }
+        // The device has no descriptor: the pause is the clock's, with the device unlocked
+        // so that a test clock can deliver bytes while it passes.
+        clock_for_timing().wait_for_device(-1, Watch::input, milliseconds);
+        if (error != ERROR_SUCCESS)
+            return error;
+        std::lock_guard lock(m_state.mutex);
+        return m_state.receive.empty() ? ERROR_TIMEOUT : ERROR_SUCCESS;
     }
 
 private:

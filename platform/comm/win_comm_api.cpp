@@ -1,4 +1,5 @@
 // The Win32 communications calls: handle and pointer checks, then the device's driver.
+#include "platform/clock.h"
 #include "platform/comm/com_map.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/handle_table.h"
@@ -202,4 +203,24 @@ BOOL GetCommModemStatus(HANDLE handle, LPDWORD modem_status) {
     if (modem_status == nullptr)
         return finish(ERROR_INVALID_PARAMETER);
     return with_device(handle, [&](Device& device) { return device.modem_status(*modem_status); });
+}
+
+DWORD WaitCommInput(HANDLE handle, DWORD milliseconds) {
+    std::shared_ptr<Device> device = platform::comm::find_handle(handle);
+    DWORD error = ERROR_INVALID_HANDLE;
+    if (device) {
+        error = device->wait_input(milliseconds);
+    } else {
+        // No device to watch: the pause still takes its time, so a caller's loop never spins.
+        platform::clock_for_timing().wait_for_device(-1, platform::Watch::input, milliseconds);
+    }
+    switch (error) {
+    case ERROR_SUCCESS:
+        return WAIT_OBJECT_0;
+    case ERROR_TIMEOUT:
+        return WAIT_TIMEOUT;
+    default:
+        SetLastError(error);
+        return WAIT_FAILED;
+    }
 }

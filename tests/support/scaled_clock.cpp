@@ -1,6 +1,7 @@
 // The sped-up clock.
 #include "scaled_clock.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace test_support {
@@ -21,6 +22,14 @@ void ScaledClock::sleep(std::uint32_t milliseconds) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000ull / m_scale));
+}
+
+platform::DeviceWait ScaledClock::wait_for_device(int fd, platform::Watch watch,
+                                                  std::uint32_t milliseconds) {
+    if (m_before_sleep)
+        m_before_sleep();
+    std::uint32_t real_ms = std::max<std::uint32_t>(1, milliseconds / m_scale);
+    return platform::system_clock().wait_for_device(fd, watch, real_ms);
 }
 
 } // namespace test_support

@@ -1,0 +1,213 @@
+// serial_comparison: raw termios, COMLINK and libserialport on the same ptys, interleaved in
+// one process, round after round; prints each figure's medians and the medians of the ratios
+// COMLINK/raw and COMLINK/libserialport taken inside each round.
+#include "contender.h"
+#include "mapped_pty.h"
+#include "measures.h"
+#include "scenarios.h"
+#include "syscall_count.h"
+#include "zelt_version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace comparison {
+namespace {
+
+constexpr int k_com_number = 47;
+constexpr int k_counted_runs = 20;
+constexpr int k_counted_time_outs = 2;
+
+using Contenders = std::vector<std::unique_ptr<Contender>>;
+
+Contenders make_contenders(const PortNames& names) {
+    Contenders contenders;
+    contenders.push_back(make_raw_contender(names));
+    contenders.push_back(make_comlink_contender(names));
+    contenders.push_back(make_libserialport_contender(names));
+    return contenders;
+}
+
+// Values of one figure: per contender name, one per round.
+using Samples = std::map<std::string, std::vector<double>>;
+
+struct Row {
+    Figure figure;
+    Samples samples;
+    // Ratios inside each round, COMLINK over the other.
+    std::vector<double> over_raw;
+    std::vector<double> over_libserialport;
+};
+
+// COMLINK's value over the other's: for a time a multiple, for a throughput a share.
+double ratio(double comlink, double other) {
+    return other == 0 ? 0 : comlink / other;
+}
+
+std::vector<double> samples_of(const Row& row, const std::string& name) {
+    auto found = row.samples.find(name);
+    return found == row.samples.end() ? std::vector<double>{} : found->second;
+}
+
+std::string ratio_text(const std::vector<double>& ratios) {
+    if (ratios.empty())
+        return "n/a";
+    auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", median(ratios), *low, *high);
+    return text;
+}
+
+std::string value_text(const std::vector<double>& values) {
+    if (values.empty())
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", median(values));
+    return text;
+}
+
+void record_round(std::vector<Row>& rows, std::size_t first, const std::vector<Figure>& figures,
+                  const std::map<std::string, std::vector<double>>& by_contender) {
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        Row& row = rows[first + i];
+        std::map<std::string, double> value;
+        for (const auto& [name, values] : by_contender) {
+            // A negative value is a count the tracer could not take.
+            if (values.size() == figures.size() && values[i] >= 0) {
+                row.samples[name].push_back(values[i]);
+                value[name] = values[i];
+            }
+        }
+        if (value.count("COMLINK") == 0)
+            continue;
+        if (value.count("raw") != 0)
+            row.over_raw.push_back(ratio(value["COMLINK"], value["raw"]));
+        if (value.count("libserialport") != 0)
+            row.over_libserialport.push_back(ratio(value["COMLINK"], value["libserialport"]));
+    }
+}
+
+void print_table(const std::vector<Row>& rows, int rounds) {
+    std::printf("\nMedians of %d interleaved rounds; ratios taken inside each round, median "
+                "[lowest-highest].\nFor MiB/s a ratio above 1 means COMLINK is faster; for "
+                "times, below 1.\n\n",
+                rounds);
+    std::printf("| What | unit | raw | COMLINK | libserialport | COMLINK/raw | "
+                "COMLINK/libserialport |\n|---|---|---|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.what.c_str(),
+                    row.figure.unit.c_str(), value_text(samples_of(row, "raw")).c_str(),
+                    value_text(samples_of(row, "COMLINK")).c_str(),
+                    value_text(samples_of(row, "libserialport")).c_str(),
+                    ratio_text(row.over_raw).c_str(), ratio_text(row.over_libserialport).c_str());
+    }
+}
+
+// CPU of 100 plain sleeps of a millisecond: what each wake from a timer costs here.
+double cpu_of_millisecond_sleeps() {
+    std::int64_t start = thread_cpu_ns();
+    for (int i = 0; i < 100; ++i) {
+        timespec millisecond{0, 1'000'000};
+        nanosleep(&millisecond, nullptr);
+    }
+    return static_cast<double>(thread_cpu_ns() - start) / 1e6;
+}
+
+// System calls are counted once, before any peer thread runs: the tracer forks.
+std::vector<Row> count_system_calls(const PortNames& names) {
+    std::vector<Row> rows(4);
+    rows[0].figure = {"open + configure + close: system calls", "calls", Better::lower};
+    rows[1].figure = {"open + configure + close, field by field: system calls", "calls",
+                      Better::lower};
+    rows[2].figure = {"receive count: system calls", "calls", Better::lower};
+    rows[3].figure = {"100 ms time-out, 1 byte: system calls", "calls", Better::lower};
+    std::map<std::string, std::vector<double>> counts;
+    for (auto& contender : make_contenders(names)) {
+        Contender& c = *contender;
+        std::vector<double>& mine = counts[c.name()];
+        mine.push_back(
+            system_calls_per_run([&] { c.open_configure_close(); }, k_counted_runs).value_or(-1));
+        mine.push_back(
+            system_calls_per_run([&] { c.open_configure_close_field_by_field(); }, k_counted_runs)
+                .value_or(-1));
+        bool opened = c.open();
+        mine.push_back(
+            opened ? system_calls_per_run([&] { c.receive_count(); }, k_counted_runs).value_or(-1)
+                   : -1);
+        mine.push_back(
+            opened
+                ? system_calls_per_run([&] { c.read_one(100); }, k_counted_time_outs).value_or(-1)
+                : -1);
+        c.close();
+    }
+    std::vector<Figure> figures;
+    for (const Row& row : rows)
+        figures.push_back(row.figure);
+    record_round(rows, 0, figures, counts);
+    return rows;
+}
+
+} // namespace
+} // namespace comparison
+
+int main(int argc, char** argv) {
+    using namespace comparison;
+    CLI::App app{"Raw termios, COMLINK and libserialport on ptys, interleaved in one process."};
+    app.set_version_flag("--version", ZELT_VERSION_STRING);
+    int rounds = 5;
+    std::size_t bulk_mib = 8;
+    app.add_option("--rounds", rounds, "interleaved rounds (medians are taken over them)")
+        ->check(CLI::Range(1, 100));
+    app.add_option("--bulk-mib", bulk_mib, "MiB moved each way in the bulk steps")
+        ->check(CLI::Range(1, 256));
+    std::string only;
+    app.add_option("--only", only,
+                   "run only the steps whose figures' names contain this text (no counting)");
+    CLI11_PARSE(app, argc, argv);
+
+    test_support::MappedPty pty(k_com_number);
+    PortNames names{pty.slave_path(), k_com_number};
+    Settings settings;
+    settings.bulk_bytes = bulk_mib << 20;
+
+    std::vector<Row> rows = only.empty() ? count_system_calls(names) : std::vector<Row>{};
+    auto scenarios = all_scenarios();
+    std::erase_if(scenarios, [&](const auto& scenario) {
+        for (const Figure& figure : scenario->figures()) {
+            if (figure.what.find(only) != std::string::npos)
+                return false;
+        }
+        return true;
+    });
+    std::vector<std::size_t> first_row;
+    for (const auto& scenario : scenarios) {
+        first_row.push_back(rows.size());
+        for (const Figure& figure : scenario->figures())
+            rows.push_back(Row{figure, {}, {}, {}});
+    }
+
+    Contenders contenders = make_contenders(names);
+    std::vector<double> sleep_floor_ms;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+        sleep_floor_ms.push_back(cpu_of_millisecond_sleeps());
+        for (std::size_t s = 0; s < scenarios.size(); ++s) {
+            std::map<std::string, std::vector<double>> by_contender;
+            // Each round starts with another contender, so none is always first.
+            for (std::size_t k = 0; k < contenders.size(); ++k) {
+                Contender& contender = *contenders[(k + round) % contenders.size()];
+                by_contender[contender.name()] = scenarios[s]->run(contender, pty, settings);
+            }
+            record_round(rows, first_row[s], scenarios[s]->figures(), by_contender);
+        }
+    }
+    print_table(rows, rounds);
+    std::printf("\nFor scale: 100 sleeps of 1 ms (nanosleep) cost %.2f ms of CPU on this machine "
+                "(median of the rounds), the least any wait that pauses about a millisecond at "
+                "a time can cost in 100 ms.\n",
+                median(sleep_floor_ms));
+    return 0;
+}
