@@ -31,7 +31,7 @@ void say(const std::string& text) {
 }
 
 struct BootResult {
-    enum class Outcome { finished, no_boot, failed } outcome;
+    enum class Outcome { finished, no_boot, failed, emulator_crashed } outcome;
     int exit_code = 2;
 };
 
@@ -168,7 +168,9 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
             auto status = qemu.wait_exit(5s);
             say("QEMU ended before the guest finished (exit status " +
                 (status ? std::to_string(*status) : std::string("unknown")) + ")");
-            return {BootResult::Outcome::failed};
+            // Above 128: QEMU died of a signal, a fault of the emulator rather than a case.
+            return {status && *status > 128 ? BootResult::Outcome::emulator_crashed
+                                            : BootResult::Outcome::failed};
         }
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -231,6 +233,14 @@ int run_lab(const LabConfig& config) {
     }
     if (result.outcome == BootResult::Outcome::no_boot && config.accelerator != Accelerator::kvm)
         result = boot(config, Accelerator::tcg, sim_pty, config.boot_deadline);
+    // QEMU 7.2 under TCG now and then dies of SIGSEGV while it unplugs the USB adapter; the
+    // guest's cases run once more from a fresh boot, and a second crash fails the lab.
+    if (result.outcome == BootResult::Outcome::emulator_crashed) {
+        say("QEMU crashed; booting the guest once more");
+        result = boot(config,
+                      config.accelerator == Accelerator::kvm ? Accelerator::kvm : Accelerator::tcg,
+                      sim_pty, config.boot_deadline);
+    }
     switch (result.outcome) {
     case BootResult::Outcome::finished:
         say(result.exit_code == 0 ? "every case passed" : "some cases failed");
@@ -239,6 +249,9 @@ int run_lab(const LabConfig& config) {
         say("the guest did not come up");
         return 2;
     case BootResult::Outcome::failed:
+        return 2;
+    case BootResult::Outcome::emulator_crashed:
+        say("QEMU crashed again");
         return 2;
     }
     return 2;
