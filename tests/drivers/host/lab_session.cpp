@@ -9,6 +9,7 @@
 
 #include "sim/probe_model.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -90,20 +91,32 @@ std::vector<std::string> qemu_command(const LabConfig& config, Accelerator accel
             "-qmp", "unix:" + (work / "qmp.sock").string() + ",server=on,wait=off"};
 }
 
-// Carries out one request of the guest; an error text, empty when done.
-std::string serve_request(const std::string& what, QmpClient& qmp, SocketPeer& breaks) {
+// How long the probe behind the adapter keeps quiet before the adapter is pulled, so that no
+// reply is still on its way into QEMU when the device goes: QEMU 7.2 dereferences the detached
+// device when bytes for it arrive during the unplug, and dies of SIGSEGV.
+constexpr auto k_quiet_before_unplug = 300ms;
+
+// Carries out one request of the guest; an error text, empty when done. `ftdi_quiet` silences
+// the probe behind the adapter from the unplug until the adapter is back.
+std::string serve_request(const std::string& what, QmpClient& qmp, SocketPeer& breaks,
+                          std::atomic<bool>& ftdi_quiet) {
     if (what == k_send_break)
         return breaks.send(k_mux_break) ? std::string() : "the break socket is gone";
     if (what == k_unplug_ftdi) {
+        ftdi_quiet = true;
+        std::this_thread::sleep_for(k_quiet_before_unplug);
         if (std::string error = qmp.execute("device_del", {{"id", k_ftdi_id}}); !error.empty())
             return error;
         return qmp.wait_device_deleted(k_ftdi_id, 20s) ? std::string()
                                                        : "no DEVICE_DELETED for the adapter";
     }
     if (what == k_replug_ftdi) {
-        return qmp.execute(
+        std::string error = qmp.execute(
             "device_add",
             {{"driver", "usb-serial"}, {"id", k_ftdi_id}, {"bus", "xhci.0"}, {"chardev", "ftdi"}});
+        if (error.empty())
+            ftdi_quiet = false;
+        return error;
     }
     return "unknown request";
 }
@@ -129,7 +142,10 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
     settings.temperatures = {k_probe_celsius};
     settings.ascii_text = std::string(k_probe_ascii);
     sim::ProbeModel probe(settings);
-    SocketPeer ftdi([&probe](const std::string& received) {
+    std::atomic<bool> ftdi_quiet{false};
+    SocketPeer ftdi([&probe, &ftdi_quiet](const std::string& received) {
+        if (ftdi_quiet)
+            return std::string();
         std::string reply;
         for (char command : received)
             reply += probe.reply_to(static_cast<unsigned char>(command));
@@ -182,7 +198,7 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
             give_up = std::chrono::steady_clock::now() + config.run_deadline;
         } else if (auto at = line.find(k_request_prefix); at != std::string::npos) {
             std::string what = line.substr(at + k_request_prefix.size());
-            std::string error = serve_request(what, qmp, breaks);
+            std::string error = serve_request(what, qmp, breaks, ftdi_quiet);
             if (!error.empty())
                 say("request " + what + " failed: " + error);
             qemu.write_input(std::string(error.empty() ? k_ack_prefix : k_nak_prefix) + what +

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     app.add_option("--accel", accelerator, "kvm, tcg, or auto")
         ->check(CLI::IsMember({"auto", "kvm", "tcg"}));
     CLI11_PARSE(app, argc, argv);
+    // A QEMU that dies leaves its standard input closed: writing to it must fail, not kill us,
+    // so that the end of QEMU is noticed and told.
+    std::signal(SIGPIPE, SIG_IGN);
 
     if (accelerator == "auto") {
         std::string reason;
