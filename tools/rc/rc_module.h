@@ -2,6 +2,8 @@
 // generator then writes out as constexpr tables of the dialog layer's resource types.
 #pragma once
 
+#include "ui/model/geometry.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,25 +12,10 @@
 
 namespace tools::rc {
 
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+// Positions and sizes in dialog units, as the dialog layer keeps them.
+using Point = ui::model::Point;
+using Size = ui::model::Size;
+using Rect = ui::model::Rect;
 
 struct Font {
     std::string face;
