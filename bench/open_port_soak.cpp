@@ -6,6 +6,7 @@
 #include "ProbeConversation.h"
 #include "platform/clock.h"
 #include "ports_folder.h"
+#include "process_usage.h"
 #include "scaled_clock.h"
 #include "sim_process.h"
 
@@ -13,34 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir(dir);
-        --count; // the one opendir holds
-    }
-    return count;
-}
-
-double resident_megabytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
 
 struct Options {
     long cycles = 10000;
@@ -102,8 +79,8 @@ int main(int argc, char** argv) {
                                ? std::chrono::duration<double, std::milli>(now - since).count() /
                                      static_cast<double>(done - since_cycles)
                                : 0.0;
-        std::printf("%8ld %12d %14.1f %16.2f\n", done, open_descriptors(), resident_megabytes(),
-                    per_cycle);
+        std::printf("%8ld %12d %14.1f %16.2f\n", done, test_support::open_descriptor_count(),
+                    test_support::resident_megabytes(), per_cycle);
         std::fflush(stdout);
         since = now;
         since_cycles = done;

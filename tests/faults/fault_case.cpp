@@ -6,13 +6,13 @@
 #include "ProbeDlg.h"
 #include "ZeltGUI_rc.h"
 #include "mapped_pty.h"
+#include "process_usage.h"
 #include "platform/comm/open_report.h"
 #include "scaled_clock.h"
 #include "scripted_probe.h"
 #include "ui/headless/session.h"
 
 #include <chrono>
-#include <dirent.h>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -26,17 +26,6 @@ namespace {
 // The conversation's pauses run ten times faster than real time; the probe answers at once.
 constexpr unsigned k_time_scale = 10;
 constexpr auto k_phase_limit = std::chrono::seconds(5);
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir(dir);
-        --count; // the one opendir holds
-    }
-    return count;
-}
 
 bool one_of(const std::string& text, std::initializer_list<const char*> allowed) {
     for (const char* candidate : allowed) {
@@ -141,7 +130,7 @@ void check_field(Scenario& scenario, const char* what, const std::string& text,
 CaseResult run_case(const Plan& plan) {
     CaseResult result;
     Scenario scenario;
-    const int descriptors_before = open_descriptors();
+    const int descriptors_before = test_support::open_descriptor_count();
 
     arm(plan);
     if (scenario.phase("Open Port", [&] { scenario.click(IDC_OPEN_PORT); }))
@@ -171,7 +160,7 @@ CaseResult run_case(const Plan& plan) {
         scenario.fail("recovery Read Binary showed " + shown(scenario.text(IDC_BINARY)));
     DeleteSerialObjects();
 
-    if (int after = open_descriptors(); after != descriptors_before)
+    if (int after = test_support::open_descriptor_count(); after != descriptors_before)
         scenario.fail("descriptors " + std::to_string(descriptors_before) + " before, " +
                       std::to_string(after) + " after");
     result.failure = scenario.failure();
