@@ -10,17 +10,10 @@
 namespace faults {
 namespace {
 
-std::string reply_to(unsigned char command) {
-    switch (command) {
-    case 0x27:
-        return "TZELT\r";
-    case 'B':
-        return std::string("\x90\x01", 2);
-    case 'F':
-        return "+25.0C\r";
-    default:
-        return {};
-    }
+sim::ProbeSettings at_25_degrees() {
+    sim::ProbeSettings settings;
+    settings.temperatures = {25.0};
+    return settings;
 }
 
 void write_all(int fd, const std::string& bytes) {
@@ -38,7 +31,8 @@ void write_all(int fd, const std::string& bytes) {
 
 } // namespace
 
-ScriptedProbe::ScriptedProbe(int master) : m_master(master), m_thread([this] { run(); }) {}
+ScriptedProbe::ScriptedProbe(int master)
+    : m_master(master), m_model(at_25_degrees()), m_thread([this] { run(); }) {}
 
 ScriptedProbe::~ScriptedProbe() {
     m_stop = true;
@@ -55,7 +49,7 @@ void ScriptedProbe::run() {
         if (got <= 0)
             continue;
         for (ssize_t i = 0; i < got; ++i) {
-            const std::string reply = reply_to(commands[i]);
+            const std::string reply = m_model.reply_to(commands[i]);
             write_all(m_master, reply);
             m_replied += reply.size();
             ++m_answered;

@@ -1,7 +1,9 @@
-// A probe on the master side of a pty, on its own thread: it answers each command byte at once
-// ("TZELT\r" to identify, 25.0 degrees to 'B', "+25.0C\r" to 'F') and counts what it heard, so
-// that the port's side can wait until every command it wrote has been answered.
+// A probe on the master side of a pty, on its own thread: it answers each command byte at once,
+// as the simulated probe does at 25.0 degrees, and counts what it heard, so that the port's side
+// can wait until every command it wrote has been answered.
 #pragma once
+
+#include "sim/probe_model.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,6 +30,7 @@ private:
     void run();
 
     int m_master;
+    sim::ProbeModel m_model;
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_answered{0};
     std::atomic<std::size_t> m_replied{0};
