@@ -61,23 +61,4 @@ void set_line_speed(KernelLine& line, unsigned rate, unsigned code) {
     line.input_rate = rate;
 }
 
-sys::Result set_any_speed(int fd, unsigned rate) {
-    KernelLine line;
-    sys::Result got = read_line(fd, line);
-    if (!got.ok())
-        return got;
-    set_line_speed(line, rate, 0);
-    return write_line(fd, line);
-}
-
-sys::Result get_speeds(int fd, unsigned& output_rate, unsigned& input_rate) {
-    KernelLine line;
-    sys::Result got = read_line(fd, line);
-    if (got.ok()) {
-        output_rate = line.output_rate;
-        input_rate = line.input_rate;
-    }
-    return got;
-}
-
 } // namespace platform::tty

@@ -36,9 +36,4 @@ sys::Result write_line(int fd, const KernelLine& line);
 // goes as BOTHER. Both speeds are written, so no earlier input speed survives.
 void set_line_speed(KernelLine& line, unsigned rate, unsigned code);
 
-// Sets both directions to `rate` (as BOTHER); every other setting stays.
-sys::Result set_any_speed(int fd, unsigned rate);
-// The speeds the kernel holds for the line, whatever way they were set.
-sys::Result get_speeds(int fd, unsigned& output_rate, unsigned& input_rate);
-
 } // namespace platform::tty

@@ -147,10 +147,9 @@ termios SideDescriptor::attributes() const {
 }
 
 std::pair<unsigned, unsigned> SideDescriptor::speeds() const {
-    unsigned output_rate = 0;
-    unsigned input_rate = 0;
-    platform::tty::get_speeds(m_fd, output_rate, input_rate);
-    return {output_rate, input_rate};
+    platform::tty::KernelLine line;
+    platform::tty::read_line(m_fd, line);
+    return {line.output_rate, line.input_rate};
 }
 
 bool SideDescriptor::set_modem_bits(int bits, bool on) const {

@@ -90,11 +90,10 @@ TEST_P(PtyLineSettings, ReachesTheTermiosTheOtherSideReads) {
     EXPECT_EQ(seen.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
     EXPECT_EQ(seen.c_cc[VMIN], 0);
     EXPECT_EQ(seen.c_cc[VTIME], 0);
-    unsigned output_rate = 0;
-    unsigned input_rate = 0;
-    ASSERT_TRUE(tty::get_speeds(pty.slave(), output_rate, input_rate).ok());
-    EXPECT_EQ(output_rate, row.speed);
-    EXPECT_EQ(input_rate, row.speed);
+    tty::KernelLine line;
+    ASSERT_TRUE(tty::read_line(pty.slave(), line).ok());
+    EXPECT_EQ(line.output_rate, row.speed);
+    EXPECT_EQ(line.input_rate, row.speed);
 
     DCB back{};
     ASSERT_TRUE(GetCommState(handle, &back));
@@ -128,7 +127,10 @@ TEST_P(PtySpeedSequence, InputSpeedFollowsTheOutputSpeed) {
     const SpeedSequenceCase& row = GetParam();
     MappedPty pty(25);
     if (row.left_by_another_program != 0) {
-        ASSERT_TRUE(tty::set_any_speed(pty.slave(), row.left_by_another_program).ok());
+        tty::KernelLine line;
+        ASSERT_TRUE(tty::read_line(pty.slave(), line).ok());
+        tty::set_line_speed(line, row.left_by_another_program, 0);
+        ASSERT_TRUE(tty::write_line(pty.slave(), line).ok());
     }
     HANDLE handle = pty.open();
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
@@ -138,11 +140,10 @@ TEST_P(PtySpeedSequence, InputSpeedFollowsTheOutputSpeed) {
         ASSERT_TRUE(GetCommState(handle, &dcb));
         dcb.BaudRate = rate;
         ASSERT_TRUE(SetCommState(handle, &dcb)) << GetLastError();
-        unsigned output_rate = 0;
-        unsigned input_rate = 0;
-        ASSERT_TRUE(tty::get_speeds(pty.slave(), output_rate, input_rate).ok());
-        EXPECT_EQ(output_rate, rate);
-        EXPECT_EQ(input_rate, rate);
+        tty::KernelLine line;
+        ASSERT_TRUE(tty::read_line(pty.slave(), line).ok());
+        EXPECT_EQ(line.output_rate, rate);
+        EXPECT_EQ(line.input_rate, rate);
     }
     CloseHandle(handle);
 }
