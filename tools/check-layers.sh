@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks every #include "..." against the layer table in README.md: a file may include its own
+# Checks every #include "..." and #include <...> against the layer table in README.md: a file may include its own
 # layer and the layers its row lists under "May include", nothing else (so nothing across or up).
 #   tools/check-layers.sh [ROOT]     ROOT defaults to the repository this script is in
 # The table is the one whose header starts "| Folder |"; a row names one or more folders in
@@ -59,10 +59,12 @@ layer_of() {
 }
 
 # Sets target to where an include resolves, relative to the root; empty when it names no file
-# of the tree.
+# of the tree. An empty FROM_DIR (an angle-bracket include) skips the including file's folder.
 resolve() {
     local from_dir=$1 name=$2 folder candidate parent
-    local candidates=("$from_dir/$name" "$name")
+    local candidates=()
+    [[ -n $from_dir ]] && candidates+=("$from_dir/$name")
+    candidates+=("$name")
     for folder in "${folders[@]}"; do
         parent=${folder%/}
         parent=${parent%/*}
@@ -92,15 +94,24 @@ while IFS= read -r -d '' file; do
     number=0
     while IFS= read -r line; do
         number=$((number + 1))
-        [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
-        name=${BASH_REMATCH[1]}
-        resolve "${relative%/*}" "$name"
+        if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+            name=${BASH_REMATCH[1]}
+            spelled="\"$name\""
+            resolve "${relative%/*}" "$name"
+        elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+            # The compiler looks for <...> in the include folders only, never beside the file.
+            name=${BASH_REMATCH[1]}
+            spelled="<$name>"
+            resolve "" "$name"
+        else
+            continue
+        fi
         [[ -n $target ]] || continue
         layer_of "$target"
         if [[ -z $layer ]]; then
-            echo "$relative:$number: includes \"$name\" ($target), which is in no layer"
+            echo "$relative:$number: includes $spelled ($target), which is in no layer"
         elif [[ $layer != "$own" && $may != *" $layer "* ]]; then
-            echo "$relative:$number: includes \"$name\" from $layer, which $own may not include"
+            echo "$relative:$number: includes $spelled from $layer, which $own may not include"
         else
             continue
         fi
