@@ -2,6 +2,7 @@
 #include "scripted_tty.h"
 
 #include "platform/comm/sys_call.h"
+#include "platform/comm/termios2_speed.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,7 +67,18 @@ ScriptedTty::ScriptedTty(std::string path) : m_path(std::move(path)) {
     m_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (m_fd < 0)
         throw std::runtime_error("cannot reserve a descriptor");
+    m_device = makedev(k_serial_major, k_serial_minor);
     s_active = this;
+    // A port as the kernel leaves it: 9600 baud, 8 data bits, receiver on, modem lines ignored.
+    platform::tty::KernelLine line;
+    line.control_flags = CS8 | CREAD | CLOCAL;
+    platform::tty::set_line_speed(line, 9600, B9600);
+    platform::tty::write_line(m_fd, line);
+    m_log.clear();
+}
+
+void ScriptedTty::set_device_number(unsigned device_major, unsigned device_minor) {
+    m_device = makedev(device_major, device_minor);
 }
 
 ScriptedTty::~ScriptedTty() {
@@ -78,8 +90,8 @@ ScriptedTty* ScriptedTty::active() {
     return s_active;
 }
 
-void ScriptedTty::fail(const std::string& call, int error, int times) {
-    m_failures[call] = Failure{error, times};
+void ScriptedTty::fail(const std::string& call, int error, int times, int after) {
+    m_failures[call] = Failure{error, times, after};
 }
 
 void ScriptedTty::set_inputs(int bits) {
@@ -106,6 +118,10 @@ bool ScriptedTty::planned_failure(const std::string& call, const std::string& en
     auto found = m_failures.find(call);
     if (found == m_failures.end() || found->second.times == 0)
         return false;
+    if (found->second.after > 0) {
+        --found->second.after;
+        return false;
+    }
     if (found->second.times > 0)
         --found->second.times;
     error = found->second.error;
@@ -125,7 +141,7 @@ ScriptedTty::Answer ScriptedTty::close_descriptor() {
 ScriptedTty::Answer ScriptedTty::stat_device(struct stat& info) const {
     info = {};
     info.st_mode = S_IFCHR | 0660;
-    info.st_rdev = makedev(k_serial_major, k_serial_minor);
+    info.st_rdev = m_device;
     info.st_uid = ::geteuid();
     info.st_gid = ::getegid();
     return {};
@@ -172,6 +188,13 @@ ScriptedTty::Answer ScriptedTty::io_control(unsigned long request, void* argumen
         std::size_t size = _IOC_SIZE(request);
         const auto* bytes = static_cast<const unsigned char*>(argument);
         m_line.assign(bytes, bytes + size);
+        if (m_kept_size != 0) {
+            // The record starts with the input, output and control flag words.
+            tcflag_t control = 0;
+            std::memcpy(&control, m_line.data() + 2 * sizeof control, sizeof control);
+            control = (control & ~tcflag_t{CSIZE}) | m_kept_size;
+            std::memcpy(m_line.data() + 2 * sizeof control, &control, sizeof control);
+        }
     } else if (name == "ioctl(TIOCEXCL)") {
         m_exclusive = true;
     } else if (name == "ioctl(TIOCNXCL)") {

@@ -37,8 +37,9 @@ public:
 
     // --- What the device answers ---
     // `call` (its name in sys::Result::call: "open", "read", "poll", "ioctl(TIOCMGET)", ...)
-    // fails with `error`, `times` times or (times < 0) from now on.
-    void fail(const std::string& call, int error, int times = -1);
+    // fails with `error`, `times` times or (times < 0) from then on, once `after` more calls
+    // of it have gone through.
+    void fail(const std::string& call, int error, int times = -1, int after = 0);
     // Read answers in order; when none is left a read finds nothing (EAGAIN).
     void queue_read(ReadAnswer answer) { m_reads.push_back(std::move(answer)); }
     // Revents of the polls to come, in order; when none is left a poll sees nothing.
@@ -54,6 +55,12 @@ public:
     int serial_flags() const { return m_serial_flags; }
     void set_serial_flags(int flags) { m_serial_flags = flags; }
     void set_received_count(int count) { m_received_count = count; }
+    // The device number stat reports (a serial port, major 4, unless set).
+    void set_device_number(unsigned device_major, unsigned device_minor);
+    // A driver that keeps only this character size (CS8, ...) of what TCSETS2 asks; 0 keeps all.
+    void keep_only_character_size(unsigned size) { m_kept_size = size; }
+    // The line record the device holds, as TCGETS2 reads it.
+    const std::vector<unsigned char>& line_record() const { return m_line; }
 
     // --- What the driver asked ---
     // Each call on the device, in order: its name, and for TIOCMBIS/TIOCMBIC the lines
@@ -87,6 +94,7 @@ private:
     struct Failure {
         int error;
         int times;
+        int after;
     };
 
     std::string m_path;
@@ -98,6 +106,8 @@ private:
     serial_icounter_struct m_counters{};
     int m_serial_flags = 0;
     int m_received_count = 0;
+    dev_t m_device = 0;
+    unsigned m_kept_size = 0;
     std::vector<unsigned char> m_line;
     std::vector<std::string> m_log;
     bool m_open = false;
