@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <poll.h>
 
 namespace scripted {
@@ -78,19 +79,36 @@ TEST_F(HangUp, BytesReadAreNotTakenForAHangUp) {
     CloseHandle(handle);
 }
 
+struct GoneCallCase {
+    const char* call;
+    std::function<BOOL(HANDLE)> api_call;
+};
+
 TEST_F(HangUp, CallsOtherThanReadFindTheDeviceGoneByTheirErrno) {
-    for (const char* call : {"ioctl(TIOCMGET)", "ioctl(FIONREAD)", "write"}) {
-        SCOPED_TRACE(call);
+    const GoneCallCase cases[] = {
+        {"ioctl(TIOCMGET)",
+         [](HANDLE handle) {
+             DWORD status = 0;
+             return GetCommModemStatus(handle, &status);
+         }},
+        {"ioctl(FIONREAD)",
+         [](HANDLE handle) {
+             DWORD errors = 0;
+             COMSTAT stat{};
+             return ClearCommError(handle, &errors, &stat);
+         }},
+        {"write",
+         [](HANDLE handle) {
+             DWORD done = 0;
+             return WriteFile(handle, "x", 1, &done, nullptr);
+         }},
+    };
+    for (const GoneCallCase& row : cases) {
+        SCOPED_TRACE(row.call);
         HANDLE handle = open_clean();
-        m_tty.fail(call, EIO, 1);
-        DWORD status = 0;
-        DWORD done = 0;
-        COMSTAT stat{};
-        BOOL ok = std::string(call) == "write" ? WriteFile(handle, "x", 1, &done, nullptr)
-                  : std::string(call) == "ioctl(FIONREAD)" ? ClearCommError(handle, &status, &stat)
-                                                           : GetCommModemStatus(handle, &status);
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+        m_tty.fail(row.call, EIO, 1);
+        EXPECT_FALSE(row.api_call(handle));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_DEVICE_NOT_CONNECTED});
         EXPECT_FALSE(m_tty.is_open());
         CloseHandle(handle);
     }
