@@ -1,0 +1,100 @@
+// f_acm's gadget and the thread on its gadget-side tty.
+#include "acm_gadget.h"
+
+#include "lab_guest.h"
+#include "lab_protocol.h"
+#include "sim/probe_model.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace lab {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* k_gadget_tty = "/dev/ttyGS0";
+
+} // namespace
+
+AcmGadget::~AcmGadget() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_gadget_tty >= 0)
+        close(m_gadget_tty);
+    m_gadget.reset();
+}
+
+std::string AcmGadget::start() {
+    m_gadget = std::make_unique<UsbGadget>(GadgetIdentity{0x0525, 0xa4a7, 0x0100, "lab acm"});
+    if (!m_gadget->error().empty())
+        return m_gadget->error();
+    if (!m_gadget->add_function("acm.lab") || !m_gadget->bind())
+        return m_gadget->error();
+    if (!poll_until([] { return fs::exists(k_gadget_tty); }, 30s))
+        return std::string("no ") + k_gadget_tty + " from f_acm";
+    m_gadget_tty = open(k_gadget_tty, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_gadget_tty < 0)
+        return std::string("open ") + k_gadget_tty + ": " + std::strerror(errno);
+    termios raw{};
+    tcgetattr(m_gadget_tty, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(m_gadget_tty, TCSANOW, &raw);
+    m_thread = std::thread([this] { serve(); });
+    if (!poll_until([this] { return !tty().empty(); }, 60s))
+        return "cdc_acm made no tty for the gadget";
+    return {};
+}
+
+std::string AcmGadget::tty() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("ttyACM", 0) == 0 && fs::exists("/dev/" + name))
+            return "/dev/" + name;
+    }
+    return {};
+}
+
+void AcmGadget::serve() {
+    sim::ProbeSettings settings;
+    settings.temperatures = {k_probe_celsius};
+    settings.ascii_text = std::string(k_probe_ascii);
+    sim::ProbeModel probe(settings);
+    char buffer[4096];
+    while (!m_stop) {
+        pollfd readable{m_gadget_tty, POLLIN, 0};
+        if (poll(&readable, 1, 20) <= 0)
+            continue;
+        ssize_t got = read(m_gadget_tty, buffer, sizeof buffer);
+        if (got <= 0) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        std::string reply;
+        if (m_mode == ChipMode::loopback) {
+            reply.assign(buffer, static_cast<std::size_t>(got));
+        } else {
+            for (ssize_t i = 0; i < got; ++i)
+                reply += probe.reply_to(static_cast<unsigned char>(buffer[i]));
+        }
+        std::size_t sent = 0;
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (sent < reply.size() && !m_stop && std::chrono::steady_clock::now() < give_up) {
+            ssize_t done = write(m_gadget_tty, reply.data() + sent, reply.size() - sent);
+            if (done > 0)
+                sent += static_cast<std::size_t>(done);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    }
+}
+
+} // namespace lab

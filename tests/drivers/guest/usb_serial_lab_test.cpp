@@ -1,0 +1,238 @@
+// The USB serial drivers users meet, each against a device of the lab's own on dummy_hcd:
+// ch341, cp210x and pl2303 through chips on FunctionFS, cdc_acm through the kernel's f_acm.
+// Every case goes through the library's port or the dialog's conversation, and where the chip
+// decodes the driver's requests, it checks what reached the chip.
+#include "acm_gadget.h"
+#include "chip_device.h"
+#include "lab_guest.h"
+
+#include "LineSettings.h"
+#include "PortLink.h"
+#include "ProbeConversation.h"
+#include "Win32ComPort.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace lab {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The gadget's COM number in the guest's ports folder.
+constexpr int k_gadget_com = 8;
+
+// One device of the lab's: a chip on FunctionFS or the ACM gadget.
+class GadgetUnderTest {
+public:
+    virtual ~GadgetUnderTest() = default;
+    virtual std::string start() = 0;
+    virtual std::string tty() const = 0;
+    virtual void set_mode(ChipMode mode) = 0;
+    // What the chip decoded; none for f_acm, which keeps it to itself.
+    virtual std::optional<ChipRecord> record() const = 0;
+    virtual bool unplug() = 0;
+    virtual bool replug() = 0;
+};
+
+class ChipUnderTest final : public GadgetUnderTest {
+public:
+    explicit ChipUnderTest(Chip chip) : m_chip(chip) {}
+    std::string start() override { return m_chip.start(); }
+    std::string tty() const override { return m_chip.tty(); }
+    void set_mode(ChipMode mode) override { m_chip.set_mode(mode); }
+    std::optional<ChipRecord> record() const override { return m_chip.record(); }
+    bool unplug() override { return m_chip.unplug(); }
+    bool replug() override { return m_chip.replug(); }
+
+private:
+    ChipDevice m_chip;
+};
+
+class AcmUnderTest final : public GadgetUnderTest {
+public:
+    std::string start() override { return m_acm.start(); }
+    std::string tty() const override { return m_acm.tty(); }
+    void set_mode(ChipMode mode) override { m_acm.set_mode(mode); }
+    std::optional<ChipRecord> record() const override { return std::nullopt; }
+    bool unplug() override { return m_acm.unplug(); }
+    bool replug() override { return m_acm.replug(); }
+
+private:
+    AcmGadget m_acm;
+};
+
+// Rates each driver accepts while the chip would run another beyond the UART tolerance:
+// ch341's prescaler and divisor run 2500000 as 2000000 and clamp 4000000 to 3000000; the
+// CP2102 tops out at 1000000.
+struct Ch341 {
+    static constexpr const char* name = "ch341";
+    static constexpr bool has_break = true;
+    static std::vector<std::int32_t> refused_rates() { return {2500000, 4000000}; }
+    static std::unique_ptr<GadgetUnderTest> make() {
+        return std::make_unique<ChipUnderTest>(Chip::ch341);
+    }
+};
+struct Cp210x {
+    static constexpr const char* name = "cp210x";
+    static constexpr bool has_break = true;
+    static std::vector<std::int32_t> refused_rates() { return {2000000}; }
+    static std::unique_ptr<GadgetUnderTest> make() {
+        return std::make_unique<ChipUnderTest>(Chip::cp210x);
+    }
+};
+struct Pl2303 {
+    static constexpr const char* name = "pl2303";
+    static constexpr bool has_break = true;
+    static std::vector<std::int32_t> refused_rates() { return {}; }
+    static std::unique_ptr<GadgetUnderTest> make() {
+        return std::make_unique<ChipUnderTest>(Chip::pl2303);
+    }
+};
+// f_acm announces no break capability; cdc_acm refuses breaks.
+struct Acm {
+    static constexpr const char* name = "cdc_acm";
+    static constexpr bool has_break = false;
+    static std::vector<std::int32_t> refused_rates() { return {}; }
+    static std::unique_ptr<GadgetUnderTest> make() { return std::make_unique<AcmUnderTest>(); }
+};
+
+// Points COM8 at the gadget's tty.
+void map_gadget(const std::string& tty) {
+    fs::path entry = fs::path(guest_devices().ports_dir) / ("com" + std::to_string(k_gadget_com));
+    std::error_code ignored;
+    fs::remove(entry, ignored);
+    fs::create_symlink(tty, entry, ignored);
+}
+
+// The gadget lives for one driver's cases.
+template <typename Driver> class UsbSerialDriver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_device = Driver::make();
+        const auto started = std::chrono::steady_clock::now();
+        s_failure = s_device->start();
+        if (s_failure.empty()) {
+            map_gadget(s_device->tty());
+            std::printf(
+                "lab: %s gadget on %s after %lld ms\n", Driver::name, s_device->tty().c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+        }
+    }
+    static void TearDownTestSuite() { s_device.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_failure.empty()) << Driver::name << ": " << s_failure;
+        device().set_mode(ChipMode::probe);
+    }
+    void TearDown() override { device().set_mode(ChipMode::probe); }
+
+    GadgetUnderTest& device() { return *s_device; }
+
+    static inline std::unique_ptr<GadgetUnderTest> s_device;
+    static inline std::string s_failure;
+};
+
+using Drivers = ::testing::Types<Ch341, Cp210x, Pl2303, Acm>;
+class DriverNames {
+public:
+    template <typename T> static std::string GetName(int) { return T::name; }
+};
+TYPED_TEST_SUITE(UsbSerialDriver, Drivers, DriverNames);
+
+TYPED_TEST(UsbSerialDriver, OpenSucceedsWhateverOpenTimeIoctlsTheDriverLacks) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    EXPECT_EQ(port.PeekLastError(), CL_OK)
+        << "the port did not open on " << this->device().tty()
+        << " (low latency, error counters or modem lines made the open fail?)";
+}
+
+TYPED_TEST(UsbSerialDriver, ConversationGetsReadyThenBinaryAndAsciiReadings) {
+    ComPort* port = nullptr;
+    PortLink* link = nullptr;
+    LineSettings* settings = nullptr;
+    CProbeConversation conversation(port, link, settings);
+    ASSERT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY)
+        << "no \"Korvex-Zelt Ready\": the chip answers only on a line it decodes as 9600 8N1";
+    if (auto record = this->device().record()) {
+        EXPECT_NEAR(record->rate, 9600u, 9600u * 3 / 100) << "the rate the chip runs";
+        EXPECT_EQ(record->data_bits, 8);
+        EXPECT_EQ(record->parity, 'N');
+        EXPECT_EQ(record->stop_bits, 1);
+    }
+    ProbeBinaryReading reading{};
+    ASSERT_EQ(conversation.ReadBinary(&reading), PROBE_READ_OK) << "Read Binary got no reading";
+    EXPECT_NEAR(reading.dFahrenheit, k_probe_fahrenheit, 0.05);
+    char text[PROBE_REPLY_BUFFER] = {};
+    ASSERT_EQ(conversation.ReadAscii(text), PROBE_READ_OK) << "Read ASCII got no reading";
+    EXPECT_EQ(std::string(text), k_probe_ascii);
+    conversation.DeleteObjects();
+}
+
+struct LineCase {
+    std::int32_t rate;
+    char parity;
+    int data_bits;
+    int stop_bits;
+};
+
+TYPED_TEST(UsbSerialDriver, LineSettingsReachTheChipAndReadBack) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    const LineCase cases[] = {
+        {9600, 'N', 8, 1}, {115200, 'E', 7, 2}, {19200, 'O', 8, 1}, {57600, 'N', 8, 2}};
+    for (const LineCase& row : cases) {
+        SCOPED_TRACE(std::to_string(row.rate) + " " + row.parity + std::to_string(row.data_bits) +
+                     std::to_string(row.stop_bits));
+        ASSERT_EQ(port.SetLineSettings(row.rate, row.parity, row.data_bits, row.stop_bits), CL_OK)
+            << "the driver refused a format the chip has";
+        std::int32_t rate = 0;
+        char parity = 0;
+        int data_bits = 0;
+        int stop_bits = 0;
+        port.GetLineSettings(&rate, &parity, &data_bits, &stop_bits);
+        EXPECT_EQ(rate, row.rate) << "GetLineSettings";
+        EXPECT_EQ(parity, row.parity) << "GetLineSettings";
+        EXPECT_EQ(data_bits, row.data_bits) << "GetLineSettings";
+        EXPECT_EQ(stop_bits, row.stop_bits) << "GetLineSettings";
+        auto record = this->device().record();
+        if (!record)
+            continue;
+        EXPECT_NEAR(record->rate, unsigned(row.rate), unsigned(row.rate) * 3 / 100)
+            << "the rate the chip runs is beyond the UART's tolerance";
+        EXPECT_EQ(record->data_bits, row.data_bits) << "data bits on the chip";
+        EXPECT_EQ(record->parity, row.parity) << "parity on the chip";
+        EXPECT_EQ(record->stop_bits, row.stop_bits) << "stop bits on the chip";
+    }
+}
+
+TYPED_TEST(UsbSerialDriver, EveryByteValueEchoesUnchanged) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    ASSERT_EQ(port.SetLineSettings(115200, 'N', 8, 1), CL_OK);
+    this->device().set_mode(ChipMode::loopback);
+    std::string sent(256, '\0');
+    for (int value = 0; value < 256; ++value)
+        sent[static_cast<std::size_t>(value)] = static_cast<char>(value);
+    ASSERT_EQ(port.Write(sent.data(), static_cast<std::uint32_t>(sent.size())), 256);
+    std::string echoed;
+    poll_until(
+        [&] {
+            char buffer[256];
+            int got = port.Read(buffer, sizeof buffer);
+            echoed.append(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+            return echoed.size() >= sent.size();
+        },
+        20s);
+    ASSERT_EQ(echoed.size(), sent.size()) << "bytes lost in the loop";
+    EXPECT_EQ(echoed, sent) << "bytes changed in the loop";
+}
+
+} // namespace
+} // namespace lab
