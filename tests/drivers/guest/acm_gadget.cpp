@@ -40,17 +40,25 @@ std::string AcmGadget::start() {
         return m_gadget->error();
     if (!poll_until([] { return fs::exists(k_gadget_tty); }, 30s))
         return std::string("no ") + k_gadget_tty + " from f_acm";
-    m_gadget_tty = open(k_gadget_tty, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_gadget_tty < 0)
+    if (!open_gadget_tty())
         return std::string("open ") + k_gadget_tty + ": " + std::strerror(errno);
-    termios raw{};
-    tcgetattr(m_gadget_tty, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_gadget_tty, TCSANOW, &raw);
     m_thread = std::thread([this] { serve(); });
     if (!poll_until([this] { return !tty().empty(); }, 60s))
         return "cdc_acm made no tty for the gadget";
     return {};
+}
+
+bool AcmGadget::open_gadget_tty() {
+    if (m_gadget_tty >= 0)
+        close(m_gadget_tty);
+    m_gadget_tty = open(k_gadget_tty, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_gadget_tty < 0)
+        return false;
+    termios raw{};
+    tcgetattr(m_gadget_tty, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(m_gadget_tty, TCSANOW, &raw);
+    return true;
 }
 
 std::string AcmGadget::tty() const {
@@ -71,10 +79,13 @@ void AcmGadget::serve() {
     char buffer[4096];
     while (!m_stop) {
         pollfd readable{m_gadget_tty, POLLIN, 0};
-        if (poll(&readable, 1, 20) <= 0)
+        if (m_gadget_tty >= 0 && poll(&readable, 1, 20) == 0)
             continue;
-        ssize_t got = read(m_gadget_tty, buffer, sizeof buffer);
+        ssize_t got = m_gadget_tty >= 0 ? read(m_gadget_tty, buffer, sizeof buffer) : -1;
         if (got <= 0) {
+            // An unplug hangs the gadget's tty up; it works again once opened anew.
+            if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                open_gadget_tty();
             std::this_thread::sleep_for(5ms);
             continue;
         }

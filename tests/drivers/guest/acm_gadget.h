@@ -29,6 +29,8 @@ public:
     void set_mode(ChipMode mode) { m_mode = mode; }
 
 private:
+    // Opens the gadget's side raw, closing an earlier descriptor.
+    bool open_gadget_tty();
     void serve();
 
     std::unique_ptr<UsbGadget> m_gadget;

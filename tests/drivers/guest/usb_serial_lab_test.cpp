@@ -4,6 +4,7 @@
 // decodes the driver's requests, it checks what reached the chip.
 #include "acm_gadget.h"
 #include "chip_device.h"
+#include "hang_up_watch.h"
 #include "lab_guest.h"
 
 #include "LineSettings.h"
@@ -70,6 +71,7 @@ private:
 // ch341's prescaler and divisor run 2500000 as 2000000 and clamp 4000000 to 3000000; the
 // CP2102 tops out at 1000000.
 struct Ch341 {
+    static constexpr bool reflects_lines = true;
     static constexpr const char* name = "ch341";
     static constexpr bool has_break = true;
     static std::vector<std::int32_t> refused_rates() { return {2500000, 4000000}; }
@@ -78,6 +80,7 @@ struct Ch341 {
     }
 };
 struct Cp210x {
+    static constexpr bool reflects_lines = true;
     static constexpr const char* name = "cp210x";
     static constexpr bool has_break = true;
     static std::vector<std::int32_t> refused_rates() { return {2000000}; }
@@ -86,6 +89,7 @@ struct Cp210x {
     }
 };
 struct Pl2303 {
+    static constexpr bool reflects_lines = true;
     static constexpr const char* name = "pl2303";
     static constexpr bool has_break = true;
     static std::vector<std::int32_t> refused_rates() { return {}; }
@@ -95,6 +99,8 @@ struct Pl2303 {
 };
 // f_acm announces no break capability; cdc_acm refuses breaks.
 struct Acm {
+    // f_acm gives the gadget's side no control lines to reflect.
+    static constexpr bool reflects_lines = false;
     static constexpr const char* name = "cdc_acm";
     static constexpr bool has_break = false;
     static std::vector<std::int32_t> refused_rates() { return {}; }
@@ -232,6 +238,150 @@ TYPED_TEST(UsbSerialDriver, EveryByteValueEchoesUnchanged) {
         20s);
     ASSERT_EQ(echoed.size(), sent.size()) << "bytes lost in the loop";
     EXPECT_EQ(echoed, sent) << "bytes changed in the loop";
+}
+
+TYPED_TEST(UsbSerialDriver, RatesTheChipWouldRunOffToleranceAreRefusedAndTheEarlierRateStays) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    SideDescriptor side(this->device().tty());
+    ASSERT_TRUE(side.is_open());
+    for (std::int32_t rate : TypeParam::refused_rates()) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(port.SetLineSettings(19200, 'N', 8, 1), CL_OK);
+        const int result = port.SetLineSettings(rate, 'N', 8, 1);
+        EXPECT_NE(result, CL_OK) << "the chip runs "
+                                 << (this->device().record() ? this->device().record()->rate : 0)
+                                 << " for " << rate << "; the port said it was set";
+        EXPECT_EQ(port.PeekLastError(), result) << "the code is stored";
+        EXPECT_EQ(side.speeds(), std::make_pair(19200u, 19200u)) << "the earlier rate is gone";
+        if (auto record = this->device().record()) {
+            EXPECT_NEAR(record->rate, 19200u, 19200u * 3 / 100) << "the chip's rate";
+        }
+        // The working record ran ahead to the refused rate; the caller sets a rate it runs.
+        std::int32_t held = 0;
+        char parity = 0;
+        int data_bits = 0;
+        int stop_bits = 0;
+        port.GetLineSettings(&held, &parity, &data_bits, &stop_bits);
+        EXPECT_EQ(held, rate) << "the working record after a refusal";
+        EXPECT_EQ(port.SetLineSettings(19200, 'N', 8, 1), CL_OK) << "a rate the chip runs, after";
+    }
+}
+
+// The 2-bit item of `line` in a status block.
+int item(const LineStatusBlock& block, int line) {
+    for (const LineStatusItemPlace& place : g_lineStatusLayout) {
+        if (place.nLine == line)
+            return (block.bytes[place.nByte] >> place.nShift) & 3;
+    }
+    return -1;
+}
+
+TYPED_TEST(UsbSerialDriver, DtrAndRtsReachTheChipAndDsrDcdCtsComeBack) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    const struct { int dtr, rts; } cases[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE("DTR " + std::to_string(row.dtr) + ", RTS " + std::to_string(row.rts));
+        EXPECT_EQ(port.LineState(LINE_DTR, row.dtr), row.dtr);
+        EXPECT_EQ(port.LineState(LINE_RTS, row.rts), row.rts);
+        if (!TypeParam::reflects_lines)
+            continue;
+        EXPECT_TRUE(poll_until(
+            [&] {
+                auto record = this->device().record();
+                return record->dtr == bool(row.dtr) && record->rts == bool(row.rts);
+            },
+            10s))
+            << "the chip did not see DTR and RTS change";
+        // The inputs reach the driver by the chip's status packet or its next status request.
+        EXPECT_TRUE(poll_until(
+            [&] {
+                return port.LineState(LINE_DSR, -1) == row.dtr &&
+                       port.LineState(LINE_CD, -1) == row.dtr &&
+                       port.LineState(LINE_CTS, -1) == row.rts;
+            },
+            10s))
+            << "DSR " << port.LineState(LINE_DSR, -1) << ", CD " << port.LineState(LINE_CD, -1)
+            << ", CTS " << port.LineState(LINE_CTS, -1) << " through LineState";
+        LineStatusBlock block{};
+        EXPECT_EQ(port.GetLineStatus(&block), CL_OK);
+        EXPECT_EQ(item(block, LINE_DTR), row.dtr);
+        EXPECT_EQ(item(block, LINE_RTS), row.rts);
+        EXPECT_EQ(item(block, LINE_DSR), row.dtr) << "DSR in the line status block";
+        EXPECT_EQ(item(block, LINE_CD), row.dtr) << "CD in the line status block";
+        EXPECT_EQ(item(block, LINE_CTS), row.rts) << "CTS in the line status block";
+    }
+}
+
+TYPED_TEST(UsbSerialDriver, BreakReachesTheChipOrFailsWithTheBreakCode) {
+    Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    if (!TypeParam::has_break) {
+        EXPECT_EQ(port.SetBreak(1), CL_ERR_BREAK) << "a driver without break said it sent one";
+        EXPECT_EQ(port.PeekLastError(), CL_ERR_BREAK) << "the code is stored";
+        return;
+    }
+    const unsigned breaks = this->device().record()->breaks;
+    EXPECT_EQ(port.SetBreak(1), 1);
+    EXPECT_TRUE(poll_until([&] { return this->device().record()->break_on; }, 10s))
+        << "no break on the chip";
+    EXPECT_EQ(port.SetBreak(-1), 1);
+    EXPECT_EQ(port.SetBreak(0), 0);
+    EXPECT_TRUE(poll_until([&] { return !this->device().record()->break_on; }, 10s))
+        << "the break did not end on the chip";
+    EXPECT_EQ(this->device().record()->breaks, breaks + 1);
+    EXPECT_EQ(port.PeekLastError(), CL_OK);
+}
+
+// Last of each driver's cases: the device is pulled while the conversation reads, then plugged
+// back in.
+TYPED_TEST(UsbSerialDriver, UnplugSaysDeviceGoneAndTheReplugOpensUnderTheOldName) {
+    using Clock = std::chrono::steady_clock;
+    ComPort* port = nullptr;
+    PortLink* link = nullptr;
+    LineSettings* settings = nullptr;
+    CProbeConversation conversation(port, link, settings);
+    const std::string name = this->device().tty();
+    ASSERT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY);
+    ProbeBinaryReading reading{};
+    ASSERT_EQ(conversation.ReadBinary(&reading), PROBE_READ_OK);
+
+    HangUpWatch watch(name);
+    ASSERT_TRUE(watch.opened());
+    std::atomic<bool> unplugged{false};
+    std::thread unplugger([&] {
+        std::this_thread::sleep_for(200ms);
+        unplugged = this->device().unplug();
+    });
+    ProbeReadResult result = PROBE_READ_OK;
+    Clock::time_point gone_at{};
+    const auto give_up = Clock::now() + 30s;
+    while (result != PROBE_READ_DEVICE_GONE && Clock::now() < give_up) {
+        result = conversation.ReadBinary(&reading);
+        gone_at = Clock::now();
+    }
+    unplugger.join();
+    ASSERT_TRUE(unplugged) << "the gadget did not unbind";
+    ASSERT_EQ(result, PROBE_READ_DEVICE_GONE) << "the unplug was never reported";
+    std::optional<Clock::time_point> hung_up = watch.hang_up();
+    ASSERT_TRUE(hung_up.has_value()) << "the kernel reported no hang-up";
+    EXPECT_LE(gone_at - *hung_up, 100ms) << "the port noticed the unplug late";
+    std::printf(
+        "lab: %s: device gone %lld us after the kernel's hang-up\n", TypeParam::name,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(gone_at - *hung_up).count()));
+    // The port let go of the descriptor, so the kernel removes the name.
+    EXPECT_TRUE(poll_until([&] { return !fs::exists(name); }, 10s))
+        << name << " is still there: something holds it";
+
+    ASSERT_TRUE(this->device().replug()) << "the gadget did not bind again";
+    ASSERT_TRUE(poll_until([&] { return this->device().tty() == name; }, 30s))
+        << "the device came back as '" << this->device().tty() << "', not " << name;
+    EXPECT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY) << "Open Port after the replug";
+    EXPECT_EQ(conversation.ReadBinary(&reading), PROBE_READ_OK);
+    EXPECT_NEAR(reading.dFahrenheit, k_probe_fahrenheit, 0.05);
+    conversation.DeleteObjects();
 }
 
 } // namespace
