@@ -40,6 +40,9 @@ ChipIdentity identity_of(Chip chip) {
     case Chip::pl2303:
         // bcdDevice 3.00 on a USB 2.0 device: the driver takes it for its "TA" type.
         return {{0x067b, 0x2303, 0x0300, "lab pl2303"}, "pl2303"};
+    case Chip::acm:
+        // An ID cdc_acm binds without a union descriptor.
+        return {{0x0870, 0x0001, 0x0100, "lab acm"}, "cdc_acm"};
     }
     return {};
 }
@@ -54,14 +57,26 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
-// One vendor-class interface: bulk in (ep1), bulk out (ep2) and, for chips with a status
-// packet, interrupt in (ep3); full- and high-speed sets.
-std::vector<std::uint8_t> descriptors(bool interrupt) {
+// Bulk in (ep1), bulk out (ep2) and, for chips with a status packet, interrupt in (ep3); full-
+// and high-speed sets. The vendor chips have them on one vendor-class interface. The ACM device
+// has a data interface (the bulk pair) and a communications interface (the interrupt endpoint)
+// without CDC functional descriptors, which FunctionFS does not take: the driver binds it by
+// an ID it quirks as having no union descriptor, takes interface 1 as data and 0 as control and
+// swaps them when the classes say so.
+std::vector<std::uint8_t> descriptors(Chip chip, bool interrupt) {
+    const bool acm = chip == Chip::acm;
     const unsigned endpoints = interrupt ? 3 : 2;
+    const unsigned count = (acm ? 2 : 1) + endpoints;
     auto speed_set = [&](std::vector<std::uint8_t>& out, unsigned bulk_size, unsigned interval) {
-        out.insert(out.end(),
-                   {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, 0, 0,
-                    static_cast<std::uint8_t>(endpoints), USB_CLASS_VENDOR_SPEC, 0, 0, 0});
+        auto interface = [&out](unsigned number, unsigned endpoints_here, unsigned interface_class,
+                                unsigned subclass, unsigned protocol) {
+            out.insert(out.end(),
+                       {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, static_cast<std::uint8_t>(number),
+                        0, static_cast<std::uint8_t>(endpoints_here),
+                        static_cast<std::uint8_t>(interface_class),
+                        static_cast<std::uint8_t>(subclass), static_cast<std::uint8_t>(protocol),
+                        0});
+        };
         auto endpoint = [&out](unsigned address, unsigned attributes, unsigned size,
                                unsigned every) {
             out.insert(out.end(),
@@ -70,8 +85,14 @@ std::vector<std::uint8_t> descriptors(bool interrupt) {
             put16(out, size);
             out.push_back(static_cast<std::uint8_t>(every));
         };
+        if (acm)
+            interface(0, 2, USB_CLASS_CDC_DATA, 0, 0);
+        else
+            interface(0, endpoints, USB_CLASS_VENDOR_SPEC, 0, 0);
         endpoint(USB_DIR_IN | 1, USB_ENDPOINT_XFER_BULK, bulk_size, 0);
         endpoint(USB_DIR_OUT | 2, USB_ENDPOINT_XFER_BULK, bulk_size, 0);
+        if (acm)
+            interface(1, 1, USB_CLASS_COMM, 2 /* abstract control model */, 1 /* V.25ter */);
         if (interrupt)
             endpoint(USB_DIR_IN | 3, USB_ENDPOINT_XFER_INT, 16, interval);
     };
@@ -82,8 +103,8 @@ std::vector<std::uint8_t> descriptors(bool interrupt) {
     put32(out, FUNCTIONFS_DESCRIPTORS_MAGIC_V2);
     put32(out, static_cast<std::uint32_t>(20 + body.size()));
     put32(out, FUNCTIONFS_HAS_FS_DESC | FUNCTIONFS_HAS_HS_DESC | FUNCTIONFS_ALL_CTRL_RECIP);
-    put32(out, 1 + endpoints);
-    put32(out, 1 + endpoints);
+    put32(out, count);
+    put32(out, count);
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -183,7 +204,7 @@ std::string ChipDevice::start() {
     m_control = open((m_mount + "/ep0").c_str(), O_RDWR | O_CLOEXEC);
     if (m_control < 0)
         return std::string("open ep0: ") + std::strerror(errno);
-    std::vector<std::uint8_t> described = descriptors(m_model.has_status_endpoint());
+    std::vector<std::uint8_t> described = descriptors(m_chip, m_model.has_status_endpoint());
     std::vector<std::uint8_t> strings = no_strings();
     if (write(m_control, described.data(), described.size()) < 0)
         return std::string("FunctionFS refused the descriptors: ") + std::strerror(errno);
@@ -212,10 +233,11 @@ std::string ChipDevice::tty() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind("ttyUSB", 0) != 0)
+        if (name.rfind(m_chip == Chip::acm ? "ttyACM" : "ttyUSB", 0) != 0)
             continue;
         std::error_code missing;
         fs::path bound = fs::read_symlink(entry.path() / "device" / "driver", missing);
+        // An ACM tty's device is the control interface, bound to cdc_acm itself.
         if (!missing && bound.filename() == driver && fs::exists("/dev/" + name))
             return "/dev/" + name;
     }

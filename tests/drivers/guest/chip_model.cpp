@@ -71,6 +71,18 @@ constexpr std::uint8_t dsr_bit = 0x02;
 constexpr std::uint8_t cts_bit = 0x80;
 } // namespace pl2303
 
+// ACM: the CDC PSTN requests on the communications interface and its SERIAL_STATE notification.
+namespace acm {
+constexpr std::uint8_t set_line_coding = 0x20;
+constexpr std::uint8_t get_line_coding = 0x21;
+constexpr std::uint8_t set_control_line_state = 0x22;
+constexpr std::uint8_t send_break = 0x23;
+constexpr std::uint8_t serial_state = 0x20;
+constexpr std::uint8_t dcd_bit = 0x01;
+constexpr std::uint8_t dsr_bit = 0x02;
+constexpr std::uint8_t control_interface = 1;
+} // namespace acm
+
 std::uint32_t little_endian(const std::vector<std::uint8_t>& data, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4 && at + i < data.size(); ++i)
@@ -88,6 +100,8 @@ std::string chip_name(Chip chip) {
         return "cp210x";
     case Chip::pl2303:
         return "pl2303";
+    case Chip::acm:
+        return "acm";
     }
     return "?";
 }
@@ -107,6 +121,8 @@ std::optional<std::vector<std::uint8_t>> ChipModel::answer(const ControlRequest&
         return answer_cp210x(setup);
     case Chip::pl2303:
         return answer_pl2303(setup);
+    case Chip::acm:
+        return answer_acm(setup);
     }
     return std::nullopt;
 }
@@ -121,6 +137,9 @@ void ChipModel::take(const ControlRequest& setup, const std::vector<std::uint8_t
         break;
     case Chip::pl2303:
         take_pl2303(setup, data);
+        break;
+    case Chip::acm:
+        take_acm(setup, data);
         break;
     }
 }
@@ -138,6 +157,21 @@ std::vector<std::uint8_t> ChipModel::status_packet() const {
                                        (in.dsr ? pl2303::dsr_bit : 0) |
                                        (in.dcd ? pl2303::dcd_bit : 0);
         return packet;
+    }
+    if (m_chip == Chip::acm) {
+        // A class notification to the communications interface with two bytes of state; CTS
+        // has no place in it.
+        return {
+            0xa1,
+            acm::serial_state,
+            0,
+            0,
+            acm::control_interface,
+            0,
+            2,
+            0,
+            static_cast<std::uint8_t>((in.dsr ? acm::dsr_bit : 0) | (in.dcd ? acm::dcd_bit : 0)),
+            0};
     }
     return {};
 }
@@ -291,29 +325,58 @@ void ChipModel::take_pl2303(const ControlRequest& setup, const std::vector<std::
     if ((setup.type & 0x60) != 0x20)
         return; // vendor register writes change nothing the lab checks
     switch (setup.request) {
-    case pl2303::set_line: {
-        if (data.size() < 7)
-            return;
-        m_coding = data;
-        std::uint32_t rate = little_endian(data, 0);
-        if (data[3] & 0x80) {
-            // The divisor form: a mantissa over 12 MHz times 32 and a power of two.
-            unsigned mantissa = data[0] | (data[1] & 0x07u) << 8;
-            unsigned exponent = ((data[1] >> 4) & 0x0eu) | (data[2] & 0x01u);
-            rate = mantissa == 0 ? 0 : (384000000u / mantissa) >> exponent;
-        }
-        m_record.rate = rate;
-        m_record.stop_bits = data[4] == 0 ? 1 : data[4] == 1 ? 3 : 2;
-        m_record.parity = parity_letter(data[5]);
-        m_record.data_bits = data[6];
-        ++m_record.line_changes;
+    case pl2303::set_line:
+        decode_line_coding(data);
         break;
-    }
     case pl2303::set_control:
         m_record.dtr = (setup.value & 0x01) != 0;
         m_record.rts = (setup.value & 0x02) != 0;
         break;
     case pl2303::send_break:
+        set_break(setup.value != 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void ChipModel::decode_line_coding(const std::vector<std::uint8_t>& data) {
+    if (data.size() < 7)
+        return;
+    m_coding = data;
+    std::uint32_t rate = little_endian(data, 0);
+    if (m_chip == Chip::pl2303 && (data[3] & 0x80)) {
+        // pl2303's divisor form: a mantissa over 12 MHz times 32 and a power of two.
+        unsigned mantissa = data[0] | (data[1] & 0x07u) << 8;
+        unsigned exponent = ((data[1] >> 4) & 0x0eu) | (data[2] & 0x01u);
+        rate = mantissa == 0 ? 0 : (384000000u / mantissa) >> exponent;
+    }
+    m_record.rate = rate;
+    m_record.stop_bits = data[4] == 0 ? 1 : data[4] == 1 ? 3 : 2;
+    m_record.parity = parity_letter(data[5]);
+    m_record.data_bits = data[6];
+    ++m_record.line_changes;
+}
+
+std::optional<std::vector<std::uint8_t>> ChipModel::answer_acm(const ControlRequest& setup) {
+    std::vector<std::uint8_t> reply = zeros(setup.length);
+    if (setup.request == acm::get_line_coding) {
+        for (std::size_t i = 0; i < reply.size() && i < m_coding.size(); ++i)
+            reply[i] = m_coding[i];
+    }
+    return reply;
+}
+
+void ChipModel::take_acm(const ControlRequest& setup, const std::vector<std::uint8_t>& data) {
+    switch (setup.request) {
+    case acm::set_line_coding:
+        decode_line_coding(data);
+        break;
+    case acm::set_control_line_state:
+        m_record.dtr = (setup.value & 0x01) != 0;
+        m_record.rts = (setup.value & 0x02) != 0;
+        break;
+    case acm::send_break:
         set_break(setup.value != 0);
         break;
     default:

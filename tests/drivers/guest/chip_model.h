@@ -10,7 +10,7 @@
 
 namespace lab {
 
-enum class Chip { ch341, cp210x, pl2303 };
+enum class Chip { ch341, cp210x, pl2303, acm };
 
 std::string chip_name(Chip chip);
 
@@ -56,6 +56,10 @@ private:
     void take_cp210x(const ControlRequest& setup, const std::vector<std::uint8_t>& data);
     std::optional<std::vector<std::uint8_t>> answer_pl2303(const ControlRequest& setup);
     void take_pl2303(const ControlRequest& setup, const std::vector<std::uint8_t>& data);
+    std::optional<std::vector<std::uint8_t>> answer_acm(const ControlRequest& setup);
+    void take_acm(const ControlRequest& setup, const std::vector<std::uint8_t>& data);
+    // The 7-byte line coding both pl2303 and ACM devices take.
+    void decode_line_coding(const std::vector<std::uint8_t>& data);
     void set_break(bool on);
     void decode_ch341_line();
 

@@ -71,6 +71,7 @@ private:
 // ch341's prescaler and divisor run 2500000 as 2000000 and clamp 4000000 to 3000000; the
 // CP2102 tops out at 1000000.
 struct Ch341 {
+    static constexpr bool cts_follows_rts = true;
     static constexpr bool reflects_lines = true;
     static constexpr const char* name = "ch341";
     static constexpr bool has_break = true;
@@ -80,6 +81,7 @@ struct Ch341 {
     }
 };
 struct Cp210x {
+    static constexpr bool cts_follows_rts = true;
     static constexpr bool reflects_lines = true;
     static constexpr const char* name = "cp210x";
     static constexpr bool has_break = true;
@@ -89,6 +91,7 @@ struct Cp210x {
     }
 };
 struct Pl2303 {
+    static constexpr bool cts_follows_rts = true;
     static constexpr bool reflects_lines = true;
     static constexpr const char* name = "pl2303";
     static constexpr bool has_break = true;
@@ -97,11 +100,24 @@ struct Pl2303 {
         return std::make_unique<ChipUnderTest>(Chip::pl2303);
     }
 };
-// f_acm announces no break capability; cdc_acm refuses breaks.
+// An ACM device of the lab's own: it announces no break capability, so cdc_acm refuses breaks,
+// and cdc_acm reports CTS always on.
+struct AcmChip {
+    static constexpr bool cts_follows_rts = false;
+    static constexpr bool reflects_lines = true;
+    static constexpr const char* name = "cdc_acm";
+    static constexpr bool has_break = false;
+    static std::vector<std::int32_t> refused_rates() { return {}; }
+    static std::unique_ptr<GadgetUnderTest> make() {
+        return std::make_unique<ChipUnderTest>(Chip::acm);
+    }
+};
+// The kernel's f_acm: it announces no break capability either.
 struct Acm {
+    static constexpr bool cts_follows_rts = false;
     // f_acm gives the gadget's side no control lines to reflect.
     static constexpr bool reflects_lines = false;
-    static constexpr const char* name = "cdc_acm";
+    static constexpr const char* name = "f_acm";
     static constexpr bool has_break = false;
     static std::vector<std::int32_t> refused_rates() { return {}; }
     static std::unique_ptr<GadgetUnderTest> make() { return std::make_unique<AcmUnderTest>(); }
@@ -145,7 +161,7 @@ protected:
     static inline std::string s_failure;
 };
 
-using Drivers = ::testing::Types<Ch341, Cp210x, Pl2303, Acm>;
+using Drivers = ::testing::Types<Ch341, Cp210x, Pl2303, AcmChip, Acm>;
 class DriverNames {
 public:
     template <typename T> static std::string GetName(int) { return T::name; }
@@ -287,6 +303,7 @@ TYPED_TEST(UsbSerialDriver, DtrAndRtsReachTheChipAndDsrDcdCtsComeBack) {
         EXPECT_EQ(port.LineState(LINE_RTS, row.rts), row.rts);
         if (!TypeParam::reflects_lines)
             continue;
+        const int cts = TypeParam::cts_follows_rts ? row.rts : 1;
         EXPECT_TRUE(poll_until(
             [&] {
                 auto record = this->device().record();
@@ -299,7 +316,7 @@ TYPED_TEST(UsbSerialDriver, DtrAndRtsReachTheChipAndDsrDcdCtsComeBack) {
             [&] {
                 return port.LineState(LINE_DSR, -1) == row.dtr &&
                        port.LineState(LINE_CD, -1) == row.dtr &&
-                       port.LineState(LINE_CTS, -1) == row.rts;
+                       port.LineState(LINE_CTS, -1) == cts;
             },
             10s))
             << "DSR " << port.LineState(LINE_DSR, -1) << ", CD " << port.LineState(LINE_CD, -1)
@@ -310,7 +327,7 @@ TYPED_TEST(UsbSerialDriver, DtrAndRtsReachTheChipAndDsrDcdCtsComeBack) {
         EXPECT_EQ(item(block, LINE_RTS), row.rts);
         EXPECT_EQ(item(block, LINE_DSR), row.dtr) << "DSR in the line status block";
         EXPECT_EQ(item(block, LINE_CD), row.dtr) << "CD in the line status block";
-        EXPECT_EQ(item(block, LINE_CTS), row.rts) << "CTS in the line status block";
+        EXPECT_EQ(item(block, LINE_CTS), cts) << "CTS in the line status block";
     }
 }
 
