@@ -136,8 +136,8 @@ cp "$here/guest/init.sh" "$root/init"
 cp "$guest" "$root/lab/zelt_lab_guest"
 chmod 755 "$root/init" "$root/lab/zelt_lab_guest"
 : >"$root/lib/modules/load-order"
-for wanted in xhci-pci ftdi_sio dummy_hcd libcomposite usb_f_fs usb_f_acm cdc-acm ch341 \
-    cp210x pl2303; do
+for wanted in xhci-pci ftdi_sio dummy_hcd libcomposite usb_f_fs usb_f_acm usb_f_serial cdc-acm \
+    ch341 cp210x pl2303; do
     line=$(grep -E "(^|/)$wanted\.ko:" "$modules/modules.dep") ||
         fail "$wanted is not in the modules of $package (clear $kernel_dir to fetch again)"
     read -r -a dependencies <<<"${line#*:}"

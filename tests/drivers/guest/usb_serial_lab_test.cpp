@@ -2,9 +2,9 @@
 // ch341, cp210x and pl2303 through chips on FunctionFS, cdc_acm through the kernel's f_acm.
 // Every case goes through the library's port or the dialog's conversation, and where the chip
 // decodes the driver's requests, it checks what reached the chip.
-#include "acm_gadget.h"
 #include "chip_device.h"
 #include "hang_up_watch.h"
+#include "kernel_function_gadget.h"
 #include "lab_guest.h"
 
 #include "LineSettings.h"
@@ -54,17 +54,18 @@ private:
     ChipDevice m_chip;
 };
 
-class AcmUnderTest final : public GadgetUnderTest {
+class KernelFunctionUnderTest final : public GadgetUnderTest {
 public:
-    std::string start() override { return m_acm.start(); }
-    std::string tty() const override { return m_acm.tty(); }
-    void set_mode(ChipMode mode) override { m_acm.set_mode(mode); }
+    explicit KernelFunctionUnderTest(KernelFunction function) : m_gadget(function) {}
+    std::string start() override { return m_gadget.start(); }
+    std::string tty() const override { return m_gadget.tty(); }
+    void set_mode(ChipMode mode) override { m_gadget.set_mode(mode); }
     std::optional<ChipRecord> record() const override { return std::nullopt; }
-    bool unplug() override { return m_acm.unplug(); }
-    bool replug() override { return m_acm.replug(); }
+    bool unplug() override { return m_gadget.unplug(); }
+    bool replug() override { return m_gadget.replug(); }
 
 private:
-    AcmGadget m_acm;
+    KernelFunctionGadget m_gadget;
 };
 
 // Rates each driver accepts while the chip would run another beyond the UART tolerance:
@@ -120,7 +121,9 @@ struct Acm {
     static constexpr const char* name = "f_acm";
     static constexpr bool has_break = false;
     static std::vector<std::int32_t> refused_rates() { return {}; }
-    static std::unique_ptr<GadgetUnderTest> make() { return std::make_unique<AcmUnderTest>(); }
+    static std::unique_ptr<GadgetUnderTest> make() {
+        return std::make_unique<KernelFunctionUnderTest>(KernelFunction::acm);
+    }
 };
 
 // Points COM8 at the gadget's tty.
@@ -130,6 +133,13 @@ void map_gadget(const std::string& tty) {
     fs::remove(entry, ignored);
     fs::create_symlink(tty, entry, ignored);
 }
+
+// Ends the conversation's objects however the case ends, so that no port stays open for the
+// cases after it.
+struct ConversationEnd {
+    CProbeConversation& conversation;
+    ~ConversationEnd() { conversation.DeleteObjects(); }
+};
 
 // The gadget lives for one driver's cases.
 template <typename Driver> class UsbSerialDriver : public ::testing::Test {
@@ -180,6 +190,7 @@ TYPED_TEST(UsbSerialDriver, ConversationGetsReadyThenBinaryAndAsciiReadings) {
     PortLink* link = nullptr;
     LineSettings* settings = nullptr;
     CProbeConversation conversation(port, link, settings);
+    ConversationEnd end{conversation};
     ASSERT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY)
         << "no \"Korvex-Zelt Ready\": the chip answers only on a line it decodes as 9600 8N1";
     if (auto record = this->device().record()) {
@@ -194,7 +205,6 @@ TYPED_TEST(UsbSerialDriver, ConversationGetsReadyThenBinaryAndAsciiReadings) {
     char text[PROBE_REPLY_BUFFER] = {};
     ASSERT_EQ(conversation.ReadAscii(text), PROBE_READ_OK) << "Read ASCII got no reading";
     EXPECT_EQ(std::string(text), k_probe_ascii);
-    conversation.DeleteObjects();
 }
 
 struct LineCase {
@@ -339,15 +349,22 @@ TYPED_TEST(UsbSerialDriver, BreakReachesTheChipOrFailsWithTheBreakCode) {
         EXPECT_EQ(port.PeekLastError(), CL_ERR_BREAK) << "the code is stored";
         return;
     }
-    const unsigned breaks = this->device().record()->breaks;
+    // Without a record (the generic driver) only the calls' results can be checked: the driver
+    // has no break request, and the kernel says nothing of it.
+    const bool seen = this->device().record().has_value();
+    const unsigned breaks = seen ? this->device().record()->breaks : 0;
     EXPECT_EQ(port.SetBreak(1), 1);
-    EXPECT_TRUE(poll_until([&] { return this->device().record()->break_on; }, 10s))
-        << "no break on the chip";
+    if (seen) {
+        EXPECT_TRUE(poll_until([&] { return this->device().record()->break_on; }, 10s))
+            << "no break on the chip";
+    }
     EXPECT_EQ(port.SetBreak(-1), 1);
     EXPECT_EQ(port.SetBreak(0), 0);
-    EXPECT_TRUE(poll_until([&] { return !this->device().record()->break_on; }, 10s))
-        << "the break did not end on the chip";
-    EXPECT_EQ(this->device().record()->breaks, breaks + 1);
+    if (seen) {
+        EXPECT_TRUE(poll_until([&] { return !this->device().record()->break_on; }, 10s))
+            << "the break did not end on the chip";
+        EXPECT_EQ(this->device().record()->breaks, breaks + 1);
+    }
     EXPECT_EQ(port.PeekLastError(), CL_OK);
 }
 
@@ -359,6 +376,7 @@ TYPED_TEST(UsbSerialDriver, UnplugSaysDeviceGoneAndTheReplugOpensUnderTheOldName
     PortLink* link = nullptr;
     LineSettings* settings = nullptr;
     CProbeConversation conversation(port, link, settings);
+    ConversationEnd end{conversation};
     const std::string name = this->device().tty();
     ASSERT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY);
     ProbeBinaryReading reading{};
@@ -398,7 +416,26 @@ TYPED_TEST(UsbSerialDriver, UnplugSaysDeviceGoneAndTheReplugOpensUnderTheOldName
     EXPECT_EQ(conversation.Open(k_gadget_com), PROBE_OPEN_READY) << "Open Port after the replug";
     EXPECT_EQ(conversation.ReadBinary(&reading), PROBE_READ_OK);
     EXPECT_NEAR(reading.dFahrenheit, k_probe_fahrenheit, 0.05);
-    conversation.DeleteObjects();
+}
+
+// The generic usb-serial driver, on the kernel's f_serial, has no line requests at all: it keeps
+// the kernel's first 9600 8N1 whatever is asked. The port's Open, which sets 19200, says the
+// device refused the settings instead of running a line that is not the one set, and holds
+// nothing once the port is gone.
+TEST(GenericUsbSerialDriver, KeepsItsLineSoOpenIsRefusedAndNothingStaysHeld) {
+    KernelFunctionGadget gadget(KernelFunction::gser);
+    const std::string failure = gadget.start();
+    ASSERT_TRUE(failure.empty()) << failure;
+    map_gadget(gadget.tty());
+    {
+        Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
+        EXPECT_EQ(port.PeekLastError(), CL_ERR_FAILED)
+            << "the generic driver keeps 9600; Open's 19200 was reported as set";
+        SideDescriptor side(gadget.tty());
+        EXPECT_EQ(side.speeds(), std::make_pair(9600u, 9600u));
+    }
+    Win32ComPort again(k_gadget_com - 1, 4096, 2048, 0);
+    EXPECT_EQ(again.PeekLastError(), CL_ERR_FAILED) << "the refused port left the device held";
 }
 
 } // namespace

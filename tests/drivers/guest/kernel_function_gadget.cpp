@@ -1,11 +1,12 @@
-// f_acm's gadget and the thread on its gadget-side tty.
-#include "acm_gadget.h"
+// The kernel function's gadget and the thread on its gadget-side tty.
+#include "kernel_function_gadget.h"
 
 #include "lab_guest.h"
 #include "lab_protocol.h"
 #include "sim/probe_model.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,10 +21,22 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* k_gadget_tty = "/dev/ttyGS0";
+// The ID f_serial's gadgets carry by convention, which the generic driver is told to take.
+constexpr unsigned k_gser_vendor = 0x0525;
+constexpr unsigned k_gser_product = 0xa4a6;
+constexpr const char* k_generic_new_id = "/sys/bus/usb-serial/drivers/generic/new_id";
+
+bool write_text(const char* path, const std::string& text) {
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        return false;
+    bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
 
 } // namespace
 
-AcmGadget::~AcmGadget() {
+KernelFunctionGadget::~KernelFunctionGadget() {
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -32,23 +45,37 @@ AcmGadget::~AcmGadget() {
     m_gadget.reset();
 }
 
-std::string AcmGadget::start() {
-    m_gadget = std::make_unique<UsbGadget>(GadgetIdentity{0x0525, 0xa4a7, 0x0100, "lab acm"});
+std::string KernelFunctionGadget::start() {
+    const bool acm = m_function == KernelFunction::acm;
+    m_gadget = std::make_unique<UsbGadget>(
+        acm ? GadgetIdentity{0x0525, 0xa4a7, 0x0100, "lab acm"}
+            : GadgetIdentity{k_gser_vendor, k_gser_product, 0x0100, "lab gser"});
     if (!m_gadget->error().empty())
         return m_gadget->error();
-    if (!m_gadget->add_function("acm.lab") || !m_gadget->bind())
+    if (!m_gadget->add_function(acm ? "acm.lab" : "gser.lab") || !m_gadget->bind())
         return m_gadget->error();
     if (!poll_until([] { return fs::exists(k_gadget_tty); }, 30s))
-        return std::string("no ") + k_gadget_tty + " from f_acm";
+        return std::string("no ") + k_gadget_tty + " from the gadget function";
+    // The generic driver takes only the IDs it is given; a second write of the same ID is
+    // refused, which a later gadget in the same boot does not mind.
+    static bool told_generic = false;
+    if (!acm && !told_generic) {
+        char id[32];
+        std::snprintf(id, sizeof id, "%04x %04x", k_gser_vendor, k_gser_product);
+        if (!write_text(k_generic_new_id, id))
+            return std::string("cannot give the generic driver its ID: ") + std::strerror(errno);
+        told_generic = true;
+    }
     if (!open_gadget_tty())
         return std::string("open ") + k_gadget_tty + ": " + std::strerror(errno);
     m_thread = std::thread([this] { serve(); });
     if (!poll_until([this] { return !tty().empty(); }, 60s))
-        return "cdc_acm made no tty for the gadget";
+        return acm ? "cdc_acm made no tty for the gadget"
+                   : "the generic usb-serial driver made no tty for the gadget";
     return {};
 }
 
-bool AcmGadget::open_gadget_tty() {
+bool KernelFunctionGadget::open_gadget_tty() {
     if (m_gadget_tty >= 0)
         close(m_gadget_tty);
     m_gadget_tty = open(k_gadget_tty, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -61,17 +88,24 @@ bool AcmGadget::open_gadget_tty() {
     return true;
 }
 
-std::string AcmGadget::tty() const {
+std::string KernelFunctionGadget::tty() const {
+    const bool acm = m_function == KernelFunction::acm;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind("ttyACM", 0) == 0 && fs::exists("/dev/" + name))
+        if (name.rfind(acm ? "ttyACM" : "ttyUSB", 0) != 0 || !fs::exists("/dev/" + name))
+            continue;
+        if (acm)
+            return "/dev/" + name;
+        std::error_code missing;
+        fs::path bound = fs::read_symlink(entry.path() / "device" / "driver", missing);
+        if (!missing && bound.filename() == "generic")
             return "/dev/" + name;
     }
     return {};
 }
 
-void AcmGadget::serve() {
+void KernelFunctionGadget::serve() {
     sim::ProbeSettings settings;
     settings.temperatures = {k_probe_celsius};
     settings.ascii_text = std::string(k_probe_ascii);
