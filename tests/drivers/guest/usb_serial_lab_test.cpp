@@ -217,8 +217,8 @@ struct LineCase {
 TYPED_TEST(UsbSerialDriver, LineSettingsReachTheChipAndReadBack) {
     Win32ComPort port(k_gadget_com - 1, 4096, 2048, 0);
     ASSERT_EQ(port.PeekLastError(), CL_OK);
-    const LineCase cases[] = {
-        {9600, 'N', 8, 1}, {115200, 'E', 7, 2}, {19200, 'O', 8, 1}, {57600, 'N', 8, 2}};
+    const LineCase cases[] = {{9600, 'N', 8, 1},  {115200, 'E', 7, 2}, {19200, 'O', 8, 1},
+                              {57600, 'N', 8, 2}, {38400, 'M', 8, 1},  {4800, 'S', 7, 1}};
     for (const LineCase& row : cases) {
         SCOPED_TRACE(std::to_string(row.rate) + " " + row.parity + std::to_string(row.data_bits) +
                      std::to_string(row.stop_bits));
