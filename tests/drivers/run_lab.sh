@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kernel-driver lab: Debian's kernel in QEMU with a 16550 wired to zelt-sim, a PCI 16550 on
-# a socket and an emulated FTDI adapter; the library's cases run inside against the real 8250
-# and ftdi_sio drivers. Run by ctest (label drivers) or alone, as root on Debian:
+# a socket, an emulated FTDI adapter and USB gadgets of the guest's own on dummy_hcd; the
+# library's cases run inside against the real 8250, ftdi_sio, ch341, cp210x, pl2303, cdc_acm
+# and generic usb-serial drivers. Run by ctest (label drivers) or alone, as root on Debian:
 #   tests/drivers/run_lab.sh [--build-dir DIR] [--accel auto|kvm|tcg] [--keep]
 # It installs qemu-system-x86 and busybox-static when they are missing and fetches the kernel
 # once into ${ZELT_LAB_CACHE:-~/.cache/zelt-lab}. Exit status: 0 every case passed, 1 a case
