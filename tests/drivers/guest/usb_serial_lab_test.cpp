@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <memory>
 #include <optional>
 
@@ -183,6 +187,18 @@ TYPED_TEST(UsbSerialDriver, OpenSucceedsWhateverOpenTimeIoctlsTheDriverLacks) {
     EXPECT_EQ(port.PeekLastError(), CL_OK)
         << "the port did not open on " << this->device().tty()
         << " (low latency, error counters or modem lines made the open fail?)";
+    // Which of the open-time ioctls the driver has, for the log.
+    SideDescriptor side(this->device().tty());
+    auto answer = [&side](unsigned long request, void* argument) {
+        return ioctl(side.fd(), request, argument) == 0 ? std::string("yes")
+                                                        : std::string(std::strerror(errno));
+    };
+    serial_icounter_struct counts{};
+    serial_struct serial{};
+    int lines = 0;
+    std::printf("lab: %s: TIOCGICOUNT %s, TIOCGSERIAL %s, TIOCMGET %s\n", TypeParam::name,
+                answer(TIOCGICOUNT, &counts).c_str(), answer(TIOCGSERIAL, &serial).c_str(),
+                answer(TIOCMGET, &lines).c_str());
 }
 
 TYPED_TEST(UsbSerialDriver, ConversationGetsReadyThenBinaryAndAsciiReadings) {
