@@ -61,6 +61,13 @@ public:
     int LineState(int nLine, int nValue) override;
     // Checks parity letter, data bits, stop bits in that order; earlier edits stay in the
     // working DCB when a later check fails. CL_OK or a code, stored.
+    // A format the device refuses (the driver drops part of it, or the hardware would run a
+    // rate more than 3 % off the one asked for, by the driver's own divisor rule) fails with
+    // CL_ERR_FAILED and the device keeps its earlier line. The working DCB keeps the refused
+    // values all the same: GetLineSettings reports them, and the next call that applies the DCB
+    // (SetHandshake included) sends them again and fails again. After a refusal the caller
+    // calls SetLineSettings with a format the device runs, such as the one GetLineSettings gave
+    // before the refused call.
     int SetLineSettings(std::int32_t lBaud, char cParity, int nDataBits, int nStopBits) override;
     // From the working DCB, no device call; 1.5 stop bits read as 1.
     void GetLineSettings(std::int32_t* plBaud, char* pcParity, int* pnDataBits,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/comm/device.h"
+#include "platform/comm/line_rate_rules.h"
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/unique_fd.h"
 
@@ -29,6 +30,8 @@ struct TtyTraits {
     Support modem_lines = Support::absent;
     Support error_counters = Support::absent;
     ErrorCounts counts;
+    // How the hardware runs a rate the driver reports (line_rate_rules.h).
+    LineClock line_clock;
 };
 
 class TtyDevice final : public comm::Device {

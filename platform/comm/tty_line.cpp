@@ -4,6 +4,7 @@
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/dcb_termios.h"
 #include "platform/comm/errno_map.h"
+#include "platform/comm/line_rate_rules.h"
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/tty_kernel_line.h"
 
@@ -36,9 +37,14 @@ bool rate_close(unsigned actual, DWORD wanted) {
     return difference * 100 <= std::uint64_t(wanted) * k_rate_tolerance_percent;
 }
 
-bool driver_kept(const KernelLine& wanted, const KernelLine& now, DWORD rate) {
+// The driver kept the format, and the rates it settled on, as the hardware runs them, are
+// within the tolerance: a driver that reads back the rate asked for while its divisor runs
+// another (the 8250 by its base clock, ch341 by its prescaler) refuses it all the same.
+bool driver_kept(const KernelLine& wanted, const KernelLine& now, DWORD rate,
+                 const LineClock& clock) {
     return (now.control_flags & k_format_bits) == (wanted.control_flags & k_format_bits) &&
-           rate_close(now.output_rate, rate) && rate_close(now.input_rate, rate);
+           rate_close(hardware_rate(clock, now.output_rate), rate) &&
+           rate_close(hardware_rate(clock, now.input_rate), rate);
 }
 
 } // namespace
@@ -79,7 +85,7 @@ DWORD TtyDevice::write_and_check(const KernelLine& wanted, DWORD rate) {
     KernelLine now;
     if (done.ok())
         done = read_line(m_fd.get(), now);
-    if (done.ok() && driver_kept(wanted, now, rate)) {
+    if (done.ok() && driver_kept(wanted, now, rate, m_traits.line_clock)) {
         m_line = now;
         return ERROR_SUCCESS;
     }

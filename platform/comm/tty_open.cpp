@@ -5,6 +5,7 @@
 #include "platform/comm/dcb_termios.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/errno_map.h"
+#include "platform/comm/line_rate_rules.h"
 #include "platform/comm/open_diagnostic.h"
 #include "platform/comm/open_outcome_device.h"
 #include "platform/comm/open_report.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/serial.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -56,8 +58,25 @@ bool is_pty_slave(const struct stat& info) {
            device_major == k_legacy_pty_slave_major;
 }
 
-// Learns once what the device has: modem lines, error counters. A pty has neither, and its
-// device number says so without asking.
+// How the hardware divides its clock for a rate: from the tty's driver in sysfs and the UART
+// type and base rate of TIOCGSERIAL.
+LineClock probe_line_clock(int fd, const struct stat& info) {
+    const comm::SystemRoots& roots = comm::system_roots();
+    std::string name = comm::kernel_device_name(info.st_rdev, roots);
+    if (name.empty())
+        return {};
+    std::error_code missing;
+    std::filesystem::path driver = std::filesystem::read_symlink(
+        std::filesystem::path(roots.sys) / "class/tty" / name / "device/driver", missing);
+    serial_struct serial{};
+    if (!sys::io_control(fd, TIOCGSERIAL, &serial, "ioctl(TIOCGSERIAL)").ok())
+        serial = {};
+    return line_clock_of(name, missing ? std::string() : driver.filename().string(), serial.type,
+                         serial.baud_base);
+}
+
+// Learns once what the device has: modem lines, error counters, its rate rule. A pty has none
+// of them, and its device number says so without asking.
 TtyTraits probe_traits(int fd, const struct stat& info) {
     TtyTraits traits;
     traits.is_pty = is_pty_slave(info);
@@ -72,6 +91,7 @@ TtyTraits probe_traits(int fd, const struct stat& info) {
         traits.counts.values = {counts.frame, counts.parity, counts.overrun, counts.brk,
                                 counts.buf_overrun};
     }
+    traits.line_clock = probe_line_clock(fd, info);
     return traits;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kernel-driver lab: Debian's kernel in QEMU with a 16550 wired to zelt-sim, a PCI 16550 on
-# a socket and an emulated FTDI adapter; the library's cases run inside against the real 8250
-# and ftdi_sio drivers. Run by ctest (label drivers) or alone, as root on Debian:
+# a socket, an emulated FTDI adapter and USB gadgets of the guest's own on dummy_hcd; the
+# library's cases run inside against the real 8250, ftdi_sio, ch341, cp210x, pl2303, cdc_acm
+# and generic usb-serial drivers. Run by ctest (label drivers) or alone, as root on Debian:
 #   tests/drivers/run_lab.sh [--build-dir DIR] [--accel auto|kvm|tcg] [--keep]
 # It installs qemu-system-x86 and busybox-static when they are missing and fetches the kernel
 # once into ${ZELT_LAB_CACHE:-~/.cache/zelt-lab}. Exit status: 0 every case passed, 1 a case
@@ -85,7 +86,9 @@ if [[ -z $package ]]; then
 fi
 kernel_dir=$cache/$package
 
-if [[ ! -f $kernel_dir/ready ]]; then
+# A cache made before the gadget lab lacks configfs: fetched again.
+if [[ ! -f $kernel_dir/ready ]] ||
+    ! compgen -G "$kernel_dir/lib/modules/*/kernel/fs/configfs/configfs.ko" >/dev/null; then
     echo "run_lab.sh: fetching $package into $kernel_dir"
     download=$(mktemp -d "${TMPDIR:-/tmp}/zelt-lab-kernel.XXXXXX")
     (cd "$download" && apt-get download "$package" >/dev/null 2>&1) ||
@@ -94,7 +97,7 @@ if [[ ! -f $kernel_dir/ready ]]; then
         { rm -rf "$download"; fail "cannot unpack $package"; }
     version=$(ls "$download/tree/lib/modules")
     # The package ships no modules.dep: make one over the whole tree, then keep what the
-    # lab loads from (the USB drivers).
+    # lab loads from (the USB drivers, and configfs for the gadgets).
     "$busybox" depmod -b "$download/tree" "$version" ||
         { rm -rf "$download"; fail "depmod on $package failed"; }
     partial=$kernel_dir.partial
@@ -104,6 +107,9 @@ if [[ ! -f $kernel_dir/ready ]]; then
     cp "$download/tree/lib/modules/$version/modules.dep" "$partial/lib/modules/$version/"
     cp -a "$download/tree/lib/modules/$version/kernel/drivers/usb" \
         "$partial/lib/modules/$version/kernel/drivers/"
+    mkdir -p "$partial/lib/modules/$version/kernel/fs"
+    cp -a "$download/tree/lib/modules/$version/kernel/fs/configfs" \
+        "$partial/lib/modules/$version/kernel/fs/"
     echo "$version" >"$partial/version"
     rm -rf "$download" "$kernel_dir"
     mv "$partial" "$kernel_dir" && touch "$kernel_dir/ready"
@@ -121,7 +127,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The initramfs: busybox, the modules of xHCI and ftdi_sio in the order modules.dep gives
+# The initramfs: busybox, the modules of xHCI, ftdi_sio, the virtual USB controller with the
+# gadget functions and the drivers of the lab's own gadgets, in the order modules.dep gives
 # (each line lists a module's dependencies, the one loaded last first), the guest's cases.
 root=$work/root
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,lab,lib/modules}
@@ -130,7 +137,8 @@ cp "$here/guest/init.sh" "$root/init"
 cp "$guest" "$root/lab/zelt_lab_guest"
 chmod 755 "$root/init" "$root/lab/zelt_lab_guest"
 : >"$root/lib/modules/load-order"
-for wanted in xhci-pci ftdi_sio; do
+for wanted in xhci-pci ftdi_sio dummy_hcd libcomposite usb_f_fs usb_f_acm usb_f_serial cdc-acm \
+    ch341 cp210x pl2303; do
     line=$(grep -E "(^|/)$wanted\.ko:" "$modules/modules.dep") ||
         fail "$wanted is not in the modules of $package (clear $kernel_dir to fetch again)"
     read -r -a dependencies <<<"${line#*:}"

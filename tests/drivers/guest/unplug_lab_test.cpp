@@ -1,5 +1,6 @@
 // The FTDI adapter pulled out while the dialog's conversation polls it, then plugged back in:
 // the port says so at once, nothing hangs or spins, and the adapter keeps its name.
+#include "hang_up_watch.h"
 #include "lab_guest.h"
 
 #include "LineSettings.h"
@@ -36,49 +37,6 @@ public:
 
 private:
     std::atomic<unsigned> m_sleeps{0};
-};
-
-// When the kernel tells a descriptor of its own that the device hung up; the descriptor is
-// closed at once, so that it does not hold the device's name.
-class HangUpWatch {
-public:
-    explicit HangUpWatch(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)),
-          m_thread([this] { watch(); }) {}
-    ~HangUpWatch() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool opened() const { return m_fd >= 0; }
-    // Waits for the thread; the moment of the hang-up, if it came.
-    std::optional<Clock::time_point> hang_up() {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_seen ? std::optional(m_at) : std::nullopt;
-    }
-
-private:
-    void watch() {
-        const auto end = Clock::now() + 60s;
-        while (m_fd >= 0 && !m_stop && Clock::now() < end) {
-            pollfd watched{m_fd, POLLIN, 0};
-            if (poll(&watched, 1, 50) > 0 && (watched.revents & (POLLHUP | POLLERR)) != 0) {
-                m_at = Clock::now();
-                m_seen = true;
-                break;
-            }
-        }
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd;
-    std::atomic<bool> m_stop{false};
-    bool m_seen = false;
-    Clock::time_point m_at{};
-    std::thread m_thread;
 };
 
 std::string usb_ttys() {
