@@ -5,6 +5,7 @@
 #include "scripted_probe_dlg.h"
 
 #include "device_holder.h"
+#include "ProbeDlg.h"
 #include "mapped_pty.h"
 #include "ports_folder.h"
 #include "resource.h"
@@ -18,8 +19,10 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -205,6 +208,64 @@ TEST(DesktopTooltip, AHeldPortNamesTheOtherProcessOnly) {
     const std::string reason = platform::comm::last_open_failure();
     EXPECT_EQ(reason.find("PID " + std::to_string(getpid())), std::string::npos) << reason;
     EXPECT_EQ(reason.find("this program"), std::string::npos) << reason;
+}
+
+// The program's own dialog: a number outside the range makes no port, and the line beside the
+// dialog says which ports Zelt GUI opens.
+TEST(DesktopTooltip, APortOutsideTheRangeSaysWhichPortsOpen) {
+    for (const char* typed : {"0", "17"}) {
+        SCOPED_TRACE(typed);
+        const std::string status = std::string("COM") + typed + ":No Port";
+        const std::string line = std::string("COM") + typed + ": Zelt GUI opens COM1 to COM16";
+        DesktopSession session;
+        install_port_report_hook(IDC_STATUS);
+        CProbeDlg dlg;
+        UserScript user;
+        auto status_field = [] {
+            return qobject_cast<QLineEdit*>(DesktopSession::control(IDC_STATUS));
+        };
+        user.then("shown", [] { return main_dialog_shown(); })
+            .then("type the port and press Open Port",
+                  [typed] {
+                      auto* port = qobject_cast<QLineEdit*>(DesktopSession::control(IDC_PORT));
+                      port->setFocus();
+                      port->selectAll();
+                      QTest::keyClicks(port, typed);
+                      QTest::mouseClick(DesktopSession::control(IDC_OPEN_PORT), Qt::LeftButton);
+                      return true;
+                  })
+            .then("the status and the tooltip",
+                  [&] {
+                      if (status_field()->text().toStdString() != status)
+                          return false;
+                      EXPECT_EQ(platform::comm::last_open_failure(), line);
+                      EXPECT_EQ(status_field()->toolTip(), notice_rich_text(line));
+                      const QPoint pointer = status_field()->rect().center();
+                      QHelpEvent hover(QEvent::ToolTip, pointer,
+                                       status_field()->mapToGlobal(pointer));
+                      QApplication::sendEvent(status_field(), &hover);
+                      return true;
+                  })
+            .then("shown below the field", [&] {
+                QLabel* tip = shown_tooltip();
+                if (tip == nullptr)
+                    return false;
+                QWidget* field = status_field();
+                EXPECT_EQ(tip->frameGeometry().top(),
+                          field->mapToGlobal(QPoint(0, field->height())).y() + 2);
+                QDir().mkpath(QStringLiteral(ZELT_SCREENSHOT_DIR));
+                EXPECT_TRUE(screenshot(*DesktopSession::active_window(), *tip)
+                                .save(QStringLiteral(ZELT_SCREENSHOT_DIR "/tooltip-range-%1.png")
+                                          .arg(QString::fromLatin1(typed))));
+                DesktopSession::press(Qt::Key_Escape);
+                return true;
+            });
+        user.start();
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(user.finished()) << user.stuck_at();
+        remove_port_report_hook();
+        platform::comm::report_open_outcome("");
+    }
 }
 
 } // namespace
