@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     options.command_line.program = "zelt-gui";
     options.command_line.version = ZELT_VERSION_STRING;
     options.command_line.description =
-        "Talks to a Korvex-Zelt temperature probe on a serial (COM) port through one dialog: type "
-        "the port number (1 to 16), press Open Port, then Read Binary or Read ASCII. The dialog "
-        "runs on the desktop when a display can be reached, else in the terminal.";
+        "Talks to a Korvex-Zelt temperature probe on a serial (COM) port through one dialog:\n"
+        "type the port number (1 to 16), press Open Port, then Read Binary or Read ASCII.\n"
+        "The dialog runs on the desktop when a display can be reached, else in the terminal.";
     options.command_line.footer =
         "Environment:\n"
         "  COMLINK_UI=desktop|terminal   the front end (default: the desktop when a display\n"
