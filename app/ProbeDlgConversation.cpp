@@ -4,11 +4,22 @@
 
 #include "ProbeConversation.h"
 
+#include "platform/comm/open_report.h"
+
 namespace {
 
 const char* const kNoPortOpenText = "No port open";
 const char* const kNoReplyText = "No reply";
 const char* const kDeviceGoneText = "Device gone";
+
+// No port is made for a number outside the range, so no open tells the user why: this line
+// does, where the reason of a failed open shows.
+void ReportPortOutOfRange(int nPort) {
+    CString strLine;
+    strLine.Format("COM%d: Zelt GUI opens COM%d to COM%d", nPort, PROBE_FIRST_PORT,
+                   PROBE_LAST_PORT);
+    platform::comm::report_open_outcome(strLine);
+}
 
 } // namespace
 
@@ -22,6 +33,8 @@ void CProbeDlg::OnOpenPort() {
     switch (DialogConversation().Open(m_nPort)) {
     case PROBE_OPEN_NO_PORT:
         m_strStatus.Format("COM%d:No Port", m_nPort);
+        if (m_nPort < PROBE_FIRST_PORT || m_nPort > PROBE_LAST_PORT)
+            ReportPortOutOfRange(m_nPort);
         break;
     case PROBE_OPEN_BAD_SETTINGS:
         m_strStatus = "Error setting Baud Rate.";

@@ -15,6 +15,9 @@ ZELT_TEST_PACKAGES+=(prometheus)
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
 # The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.
 ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
+# The desktop dialog under a window manager (tests/ui/qt): openbox, and xprop to read its hints.
+# desktop-file-validate checks the desktop entry.
+ZELT_TEST_PACKAGES+=(openbox x11-utils desktop-file-utils)
 # The comparison benchmark (bench/comparison) measures COMLINK against libserialport.
 ZELT_TEST_PACKAGES+=(libserialport-dev)
 

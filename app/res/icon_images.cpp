@@ -1,8 +1,9 @@
 // zelt-icon-images <file.ico> <name> <folder>: the icon as the desktop's icon theme wants it,
 // <folder>/<n>x<n>/apps/<name>.png for 16, 32, 48, 64 and 128 pixels and
-// <folder>/scalable/apps/<name>.svg. A size the file lacks is an image of the file scaled up by a
-// whole factor (16 to 48, 32 to 64 and 128), pixel for pixel, so the icon stays sharp; the SVG
-// draws the largest image as squares. A build step of the program's resources.
+// <folder>/scalable/apps/<name>.svg. The sizes the file has (16 and 32) are its pixel art as it
+// is; the larger ones and the SVG are the icon's drawing (icon_drawing.cpp) at that size. A
+// build step of the program's resources.
+#include "icon_drawing.h"
 #include "ui/res/ico_decoder.h"
 
 #include <cairo-svg.h>
@@ -12,10 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -52,63 +51,33 @@ Surface surface_of(const IconImage& image) {
     return surface;
 }
 
-const IconImage* largest_of(const std::vector<IconImage>& images) {
-    const IconImage* largest = nullptr;
-    for (const IconImage& image : images) {
-        if (!largest || image.width > largest->width)
-            largest = &image;
-    }
-    return largest;
-}
-
-// The image to draw a size from: the exact one, else the largest that a whole factor scales up
-// to it, else the largest.
-const IconImage* source_for(const std::vector<IconImage>& images, int size) {
-    const IconImage* best = nullptr;
-    for (const IconImage& image : images) {
-        if (image.width == size)
+const IconImage* image_of_size(const std::vector<IconImage>& images, int size) {
+    for (const IconImage& image : images)
+        if (image.width == size && image.height == size)
             return &image;
-    }
-    for (const IconImage& image : images) {
-        if (image.width > 0 && size % image.width == 0 && (!best || image.width > best->width))
-            best = &image;
-    }
-    return best != nullptr ? best : largest_of(images);
+    return nullptr;
 }
 
-bool write_png(const IconImage& image, int size, const std::filesystem::path& path) {
-    Surface source = surface_of(image);
-    Surface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
-    Context context(cairo_create(target.get()));
-    cairo_scale(context.get(), static_cast<double>(size) / image.width,
-                static_cast<double>(size) / image.height);
-    cairo_set_source_surface(context.get(), source.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(context.get()), CAIRO_FILTER_NEAREST);
-    cairo_paint(context.get());
-    context.reset();
-    return cairo_surface_write_to_png(target.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+bool write_pixel_art(const IconImage& image, const std::filesystem::path& path) {
+    Surface surface = surface_of(image);
+    return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-// One path per colour, each pixel a unit square, so the drawing scales to any size.
-bool write_svg(const IconImage& image, const std::filesystem::path& path) {
-    Surface surface(cairo_svg_surface_create(path.c_str(), image.width, image.height));
+bool write_drawn_png(int size, const std::filesystem::path& path) {
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
     Context context(cairo_create(surface.get()));
-    cairo_set_antialias(context.get(), CAIRO_ANTIALIAS_NONE);
-    std::map<std::tuple<int, int, int, int>, std::vector<std::pair<int, int>>> by_colour;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = &image.rgba[(y * image.width + x) * 4];
-            if (p[3] != 0)
-                by_colour[{p[0], p[1], p[2], p[3]}].emplace_back(x, y);
-        }
-    }
-    for (const auto& [colour, pixels] : by_colour) {
-        const auto [r, g, b, a] = colour;
-        for (const auto& [x, y] : pixels)
-            cairo_rectangle(context.get(), x, y, 1, 1);
-        cairo_set_source_rgba(context.get(), r / 255.0, g / 255.0, b / 255.0, a / 255.0);
-        cairo_fill(context.get());
-    }
+    draw_icon(context.get(), size);
+    context.reset();
+    return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// The drawing at 128 units: paths, not pixels, so it scales to any size.
+bool write_svg(const std::filesystem::path& path) {
+    constexpr double k_svg_size = 128;
+    Surface surface(cairo_svg_surface_create(path.c_str(), k_svg_size, k_svg_size));
+    cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+    Context context(cairo_create(surface.get()));
+    draw_icon(context.get(), k_svg_size);
     context.reset();
     cairo_surface_finish(surface.get());
     return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
@@ -143,7 +112,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path path = folder / sized / "apps" / (name + ".png");
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        if (!write_png(*source_for(images, size), size, path)) {
+        const IconImage* art = image_of_size(images, size);
+        if (!(art != nullptr ? write_pixel_art(*art, path) : write_drawn_png(size, path))) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
             return 1;
         }
@@ -151,7 +121,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path svg = folder / "scalable" / "apps" / (name + ".svg");
     std::error_code error;
     std::filesystem::create_directories(svg.parent_path(), error);
-    if (!write_svg(*largest_of(images), svg)) {
+    if (!write_svg(svg)) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], svg.c_str());
         return 1;
     }

@@ -103,10 +103,21 @@ std::string known_holder_advice(const std::string& name) {
     return {};
 }
 
+namespace {
+
+bool held_by_this_program(const HolderScan& scan) {
+    return std::any_of(scan.holders.begin(), scan.holders.end(),
+                       [](const PortHolder& holder) { return holder.pid == ::getpid(); });
+}
+
+} // namespace
+
 std::string in_use_reason(const HolderScan& scan) {
     std::string holders = describe_holders(scan);
     if (!holders.empty())
         return "in use by " + holders;
+    if (held_by_this_program(scan))
+        return "in use by this program: the port is still open in it";
     if (scan.some_hidden) {
         return "in use by another program, not one of yours ('sudo comlink-ports doctor' names "
                "it)";
@@ -118,10 +129,11 @@ std::string describe_holders(const HolderScan& scan) {
     std::string text;
     std::string advice;
     for (const PortHolder& holder : scan.holders) {
+        if (holder.pid == ::getpid())
+            continue;
         if (!text.empty())
             text += ", ";
-        text += "PID " + std::to_string(holder.pid) + " (" + printable(holder.name, 40);
-        text += holder.pid == ::getpid() ? ", this program)" : ")";
+        text += "PID " + std::to_string(holder.pid) + " (" + printable(holder.name, 40) + ")";
         if (advice.empty())
             advice = known_holder_advice(holder.name);
     }

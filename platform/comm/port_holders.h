@@ -27,12 +27,13 @@ HolderScan find_holders(dev_t device, const SystemRoots& roots);
 // empty for any other process name.
 std::string known_holder_advice(const std::string& name);
 
-// "PID 812 (ModemManager)" for each holder, with the advice for a known one; "" when none
-// was found.
+// "PID 812 (ModemManager)" for each holder other than this process, with the advice for a
+// known one; "" when there is none.
 std::string describe_holders(const HolderScan& scan);
 
 // "in use by PID 812 (ModemManager); ..." for a device that could not be opened because it is
-// in use, or "in use by another program" when no holder could be seen.
+// in use; when this process alone holds it, that the port is still open here; "in use by
+// another program" when no holder could be seen.
 std::string in_use_reason(const HolderScan& scan);
 
 } // namespace platform::comm

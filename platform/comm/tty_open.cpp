@@ -159,6 +159,8 @@ std::unique_ptr<TtyDevice> open_tty(const comm::OpenSubject& subject, Failure& f
     }
     // flock holds also against root, whom TIOCEXCL lets through.
     if (sys::Result locked = sys::lock_exclusive(fd.get()); !locked.ok()) {
+        // Closed first, so that the holders named are the others alone.
+        fd.reset();
         failure = from_errno(subject, comm::OpenStep::lock, locked, &info);
         return nullptr;
     }

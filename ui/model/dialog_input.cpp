@@ -54,8 +54,12 @@ void Dialog::handle_input(const InputEvent& event) {
         send(msg::WM_SYSCOMMAND, msg::SC_KEYMENU, ' ');
         return;
     }
-    if (m_iconic)
-        return; // a minimised dialog takes only the system menu
+    if (m_iconic) {
+        // A minimised dialog takes the system menu, and Escape ends it as when it is shown.
+        if (event.key == Key::escape)
+            press_button(msg::dialog_cancel);
+        return;
+    }
     switch (event.key) {
     case Key::tab:
         move_focus((event.modifiers & modifier::shift) != 0 ? TabDirection::backward

@@ -144,6 +144,10 @@ DialogFont DialogFonts::scalable_font(const model::FontSpec& spec) const {
         }
     }
     font.setPixelSize(best_size);
+    // Standing in for the raster face, the substitute lays dialogs out as that face would: its
+    // own base units may be a pixel off, which a tall template turns into a squat dialog.
+    if (same_face(spec.face, k_raster_face))
+        return {font, goal, false};
     return {font, base_units_of(font), false};
 }
 

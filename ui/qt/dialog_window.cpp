@@ -5,6 +5,7 @@
 #include "ui/model/messages.h"
 #include "ui/model/window_styles.h"
 #include "ui/qt/icon_pixmaps.h"
+#include "ui/qt/notice_tooltip.h"
 #include "ui/qt/push_button.h"
 
 #include <QCloseEvent>
@@ -140,6 +141,7 @@ QWidget* DialogWindow::make_widget(const model::Control& control) {
     case model::ControlKind::edit: {
         auto* edit = new QLineEdit(this);
         edit->setText(to_qstring(control.text));
+        edit->setCursorPosition(0); // a text longer than the field shows from its start
         edit->setAlignment(edit_alignment(control.style));
         edit->setReadOnly((control.style & style::ES_READONLY) != 0);
         if ((control.style & style::ES_PASSWORD) != 0)
@@ -199,7 +201,7 @@ void DialogWindow::show_notice(const Notice& notice) {
     m_notice_control = notice.text.empty() ? 0 : notice.control_id;
     QWidget* widget = m_notice_control != 0 ? control_widget_by_id(m_notice_control) : nullptr;
     if (widget != nullptr)
-        widget->setToolTip(to_qstring(notice.text));
+        widget->setToolTip(notice_rich_text(notice.text));
 }
 
 void DialogWindow::show_control(const model::Control& control, QWidget* widget) {
@@ -321,6 +323,12 @@ KeyTarget DialogWindow::key_target(const QObject* object) const {
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_notice_control != 0 &&
+        watched == control_widget_by_id(m_notice_control)) {
+        auto* field = static_cast<QWidget*>(watched);
+        show_tooltip_below(*field, field->toolTip());
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const KeyRoute route = route_key(*static_cast<QKeyEvent*>(event), key_target(watched));
         if (route.event)

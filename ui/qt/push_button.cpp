@@ -12,12 +12,23 @@ void PushButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The style draws the frame of a default button only round one that leaves room for it,
-    // which it does for buttons that may become default; here that is the default one alone,
-    // so the others keep their full size, as in the classic dialogs.
-    if (isDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (!isDefault()) {
+        painter.drawControl(QStyle::CE_PushButton, option);
+        return;
+    }
+    // The bevel one pixel in from each side, as the style draws a button that may become
+    // default; the frame round it is drawn here, over the whole button, since the style's own
+    // outline stops a pixel short on the right and the bottom.
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.features &= ~QStyleOptionButton::DefaultButton;
     painter.drawControl(QStyle::CE_PushButton, option);
+    const QColor frame = palette().color(QPalette::Shadow);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w, 1, frame);
+    painter.fillRect(0, h - 1, w, 1, frame);
+    painter.fillRect(0, 0, 1, h, frame);
+    painter.fillRect(w - 1, 0, 1, h, frame);
 }
 
 } // namespace ui::qt

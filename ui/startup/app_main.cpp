@@ -7,6 +7,7 @@
 #include "ui/startup/user_hooks.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 namespace ui {
@@ -38,6 +39,11 @@ std::string program_name(const res::Module& resources, int argc, char** argv) {
 int run_application(CWinApp& app, const res::Module& resources, int argc, char** argv,
                     const StartOptions& options) {
     const std::string name = program_name(resources, argc, argv);
+    CommandLineTexts texts = options.command_line;
+    if (texts.program.empty())
+        texts.program = program_name(res::Module{}, argc, argv);
+    if (auto answered = answer_command_line(texts, argc, argv, std::cout, std::cerr))
+        return *answered;
     // Before any front end, whose own handlers pass the signals on to these.
     install_stop_signal_handlers();
     std::string why_not;

@@ -183,14 +183,29 @@ std::optional<CursorSpot> paint_dialog(CellGrid& grid, const model::Dialog& dial
     return cursor;
 }
 
+namespace {
+
+// " [*] Caption " and, with a system menu, "[x] " after it.
+std::string icon_bar_text(const model::Dialog& dialog) {
+    std::string text = std::string(" ") + icon_glyph + " " + dialog.caption() + " ";
+    if (dialog.has_system_menu())
+        text += "[x] ";
+    return text;
+}
+
+} // namespace
+
 model::Rect icon_bar_cells(const model::Dialog& dialog, int y, int terminal_width) {
-    const int width = std::min(terminal_width, static_cast<int>(dialog.caption().size()) + 6);
-    return {0, std::max(y, 0), width, 1};
+    const int cells = static_cast<int>(icon_bar_text(dialog).size());
+    return {0, std::max(y, 0), std::min(terminal_width, cells), 1};
+}
+
+model::Rect icon_bar_close_box(model::Rect bar) {
+    return {bar.width - 4, 0, 3, 1};
 }
 
 void paint_icon_bar(CellGrid& grid, const model::Dialog& dialog, model::Rect cells) {
-    grid.put_text({cells.x, cells.y}, std::string(" ") + icon_glyph + " " + dialog.caption() + " ",
-                  cells.width, Look::focused);
+    grid.put_text({cells.x, cells.y}, icon_bar_text(dialog), cells.width, Look::focused);
 }
 
 void paint_lines(CellGrid& grid, int y, const std::vector<std::string>& lines, Look look) {

@@ -37,8 +37,11 @@ std::optional<CursorSpot> paint_dialog(CellGrid& grid, const model::Dialog& dial
                                        const CellLayout& layout, model::Point origin, bool active,
                                        bool underline_shows);
 
-// The minimised dialog: one line at the left of row y. Returns the cells it takes.
+// The minimised dialog: one line at the left of row y, with a close box when it has a system
+// menu. Returns the cells it takes.
 model::Rect icon_bar_cells(const model::Dialog& dialog, int y, int terminal_width);
+// The close box's cells within the bar, relative to the bar.
+model::Rect icon_bar_close_box(model::Rect bar);
 void paint_icon_bar(CellGrid& grid, const model::Dialog& dialog, model::Rect cells);
 
 // Lines of text at the left of the rows from y on (the message line).

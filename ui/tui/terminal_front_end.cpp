@@ -23,7 +23,7 @@ model::Size larger(model::Size a, model::Size b) {
 
 const std::vector<std::string> k_dialog_hints = {"Tab/Shift+Tab move", "Enter presses", "F10 menu",
                                                  "Esc closes"};
-const std::vector<std::string> k_minimised_hints = {"Enter restores", "F10 menu"};
+const std::vector<std::string> k_minimised_hints = {"Enter restores", "F10 menu", "Esc closes"};
 const std::vector<std::string> k_move_hints = {"Arrows move", "Enter places", "Esc cancels"};
 
 } // namespace
@@ -183,10 +183,15 @@ std::optional<model::InputEvent> TerminalFrontEnd::dialog_click(View& view,
                                                                 const TerminalEvent& click) {
     const bool left = click.button == MouseButton::left;
     if (view.dialog->iconic()) {
-        if (!icon_bar_of(view).contains(click.at))
+        const model::Rect bar = icon_bar_of(view);
+        if (!bar.contains(click.at))
             return std::nullopt;
-        return left ? model::InputEvent::sys_command(model::msg::SC_RESTORE)
-                    : model::InputEvent::open_system_menu();
+        if (!left)
+            return model::InputEvent::open_system_menu();
+        if (view.dialog->has_system_menu() &&
+            icon_bar_close_box(bar).contains({click.at.x - bar.x, 0}))
+            return model::InputEvent::close();
+        return model::InputEvent::sys_command(model::msg::SC_RESTORE);
     }
     const model::Size outer = view.layout.outer();
     const model::Point in_frame{click.at.x - view.origin.x, click.at.y - view.origin.y};

@@ -2,6 +2,7 @@
 // COMLINK_PORTS, the console behind the /dev/ttyS fallback, control characters in link
 // targets, the three permission cases and a port in use. Whatever is refused is never opened
 // or written.
+#include "device_holder.h"
 #include "fake_system.h"
 #include "mapped_pty.h"
 #include "open_watch.h"
@@ -189,8 +190,9 @@ TEST(OpenRefusal, InUseNamesTheHolderAndAdvisesOnKnownOnes) {
     HANDLE first = pty.open();
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     std::string line = refused_line(com_name(42), ERROR_ACCESS_DENIED);
-    EXPECT_NE(line.find("in use by PID " + std::to_string(getpid())), std::string::npos) << line;
-    EXPECT_NE(line.find(", this program)"), std::string::npos) << line;
+    EXPECT_NE(line.find("in use by this program: the port is still open in it"), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("PID"), std::string::npos) << line;
 
     struct Row {
         const char* process;
@@ -211,6 +213,19 @@ TEST(OpenRefusal, InUseNamesTheHolderAndAdvisesOnKnownOnes) {
             << line;
     }
     CloseHandle(first);
+}
+
+// Another process holds the port and this one fails to open it: the line names that process
+// alone, since this one keeps no descriptor on the device once the open has failed.
+TEST(OpenRefusal, InUseListsOtherProcessesOnly) {
+    MappedPty pty(43);
+    test_support::DeviceHolder holder(pty.slave_path());
+    ASSERT_TRUE(holder.holding());
+    std::string line = refused_line(com_name(43), ERROR_ACCESS_DENIED);
+    EXPECT_NE(line.find("in use by PID " + std::to_string(holder.pid()) + " ("), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("PID " + std::to_string(getpid())), std::string::npos) << line;
+    EXPECT_EQ(line.find("this program"), std::string::npos) << line;
 }
 
 // The permission cases need a real refusal, so a child process gives up root and opens a pty

@@ -8,6 +8,7 @@
 #include "platform/comm/open_report.h"
 #include "resource.h"
 #include "ui/model/messages.h"
+#include "ui/qt/notice_tooltip.h"
 #include "ui/startup/port_report.h"
 
 #include <QImage>
@@ -116,7 +117,8 @@ TEST(DesktopPortReport, TheReasonAPortDidNotOpenIsTheStatusFieldsTooltip) {
         .then("a failed open",
               [&tooltip] {
                   platform::comm::report_open_outcome("COM5 (/dev/ttyS4): no such device");
-                  EXPECT_EQ(tooltip(), "COM5 (/dev/ttyS4): no such device");
+                  EXPECT_EQ(tooltip(),
+                            notice_rich_text("COM5 (/dev/ttyS4): no such device").toStdString());
                   EXPECT_TRUE(DesktopSession::control(IDC_PORT)->toolTip().isEmpty());
                   return true;
               })

@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace ui::qt::test {
 namespace {
@@ -68,10 +71,18 @@ TEST(ProbeDialogOnDesktop, StartsWithTheTemplateLayoutAndInitialTexts) {
         DialogWindow* window = DesktopSession::active_window();
         const model::Dialog& dialog = window->dialog();
         const model::BaseUnits base = window->dialog_font().base;
-        if (window->dialog_font().raster) {
-            EXPECT_EQ(base, (model::BaseUnits{6, 13}));
-            EXPECT_EQ(window->size(), QSize(242, 172));
-        }
+        // The raster face or, on a scaled screen, the substitute laid out as that face.
+        EXPECT_EQ(base, (model::BaseUnits{6, 13}));
+        EXPECT_EQ(window->size(), QSize(242, 172));
+        // On a scaled screen every side grows by the scale, in device pixels.
+        const QImage painted = window->grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
+        EXPECT_LE(std::abs(painted.width() - 242 * ratio), 1.0) << painted.width();
+        EXPECT_LE(std::abs(painted.height() - 172 * ratio), 1.0) << painted.height();
+        // The status text shows from its start, where it is cut.
+        auto* status = qobject_cast<QLineEdit*>(DesktopSession::control(IDC_STATUS));
+        EXPECT_EQ(status->cursorPosition(), 0);
+        EXPECT_LE(status->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 4);
         EXPECT_EQ(window->size(),
                   QSize(model::mul_div(161, base.x, 4), model::mul_div(106, base.y, 8)));
         for (std::size_t i = 0; i < dialog.controls().size(); ++i) {
@@ -95,7 +106,10 @@ TEST(ProbeDialogOnDesktop, StartsWithTheTemplateLayoutAndInitialTexts) {
         EXPECT_TRUE(static_cast<QPushButton*>(DesktopSession::control(IDOK))->isDefault());
 
         QDir().mkpath(QStringLiteral(ZELT_SCREENSHOT_DIR));
-        EXPECT_TRUE(window->grab().save(QStringLiteral(ZELT_SCREENSHOT_DIR "/zelt-gui-start.png")));
+        const QString shot = ratio == 1.0
+                                 ? QStringLiteral("zelt-gui-start.png")
+                                 : QStringLiteral("zelt-gui-start-scale-%1.png").arg(ratio);
+        EXPECT_TRUE(window->grab().save(QStringLiteral(ZELT_SCREENSHOT_DIR "/") + shot));
         DesktopSession::press(Qt::Key_Escape);
         return true;
     });

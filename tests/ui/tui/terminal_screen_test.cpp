@@ -3,10 +3,15 @@
 // message line of the port diagnostics.
 #include "terminal_screen_fixture.h"
 
+#include "device_holder.h"
+#include "mapped_pty.h"
 #include "platform/comm/open_report.h"
+#include "ProbeDlg.h"
 #include "resource.h"
 #include "ui/model/modal_loop.h"
 #include "ui/tui/screen_painter.h"
+
+#include <unistd.h>
 
 namespace ui::tui::test {
 namespace {
@@ -171,8 +176,8 @@ TEST_F(TerminalScreenTest, MinimisedDialogComesBackWithEnterOrAClick) {
 
 
 
- [*] Zelt GUI
-Enter restores  F10 menu
+ [*] Zelt GUI [x]
+Enter restores  F10 menu  Esc closes
 )");
     terminal().press(Key::enter);
     expect_screen("restored by Enter", start_screen);
@@ -181,6 +186,29 @@ Enter restores  F10 menu
     terminal().click({3, 16});
     expect_screen("restored by a click", start_screen);
     run_main_dialog();
+}
+
+// Ends the minimised dialog with `end`; a step left after it must never be reached.
+void expect_minimised_dialog_ends(MemoryTerminal& terminal,
+                                  const std::function<void(MemoryTerminal&)>& end) {
+    terminal.press(Key::f10);
+    terminal.type("n");
+    end(terminal);
+    terminal.then([](const CellGrid& screen) {
+        ADD_FAILURE() << "the minimised dialog is still there:" << shown(screen);
+    });
+    CProbeDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(terminal.script_done());
+}
+
+TEST_F(TerminalScreenTest, MinimisedDialogEndsWithEscape) {
+    expect_minimised_dialog_ends(terminal(), [](MemoryTerminal& t) { t.press(Key::escape); });
+}
+
+TEST_F(TerminalScreenTest, MinimisedDialogEndsWithItsCloseBox) {
+    // " [*] Zelt GUI [x]" on the row above the key hints.
+    expect_minimised_dialog_ends(terminal(), [](MemoryTerminal& t) { t.click({14, 16}); });
 }
 
 TEST_F(TerminalScreenTest, TooSmallShowsTheSizeNeededAndTakesNoKeysButEscape) {
@@ -327,6 +355,62 @@ TEST_F(TerminalScreenTest, AFailedOpenShowsItsReasonBelowTheDialog) {
         const std::string below = screen.row_text(15);
         EXPECT_EQ(below, printable(reason).substr(0, below.size())) << shown(screen);
         EXPECT_EQ(screen.row_text(17).rfind("Tab/Shift+Tab move", 0), 0u) << shown(screen);
+    });
+    run_main_dialog();
+}
+
+TEST_F(TerminalScreenTest, APortOutsideTheRangeSaysWhichPortsOpen) {
+    struct Row {
+        const char* typed;
+        const char* status;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"0", "COM0:No Port", "COM0: Zelt GUI opens COM1 to COM16"},
+        {"17", "COM17:No Port", "COM17: Zelt GUI opens COM1 to COM16"},
+        {"-3", "COM-3:No Port", "COM-3: Zelt GUI opens COM1 to COM16"},
+    };
+    for (const Row& row : rows) {
+        // Into the port field, then Open Port.
+        terminal().press(Key::tab);
+        terminal().press(Key::tab);
+        terminal().press(Key::end);
+        for (int i = 0; i < 4; ++i)
+            terminal().press(Key::backspace);
+        terminal().type(row.typed);
+        terminal().press(Key::tab, modifier::shift);
+        terminal().press(Key::enter);
+        terminal().then([row](const CellGrid& screen) {
+            SCOPED_TRACE(row.typed);
+            EXPECT_NE(shown(screen).find(std::string("Status:  ") + row.status), std::string::npos)
+                << shown(screen);
+            // The message line, above the key hints.
+            EXPECT_EQ(screen.row_text(16), row.line) << shown(screen);
+            ASSERT_FALSE(reports().empty());
+            EXPECT_EQ(reports().back(), row.line);
+        });
+        terminal().press(Key::tab, modifier::shift);
+    }
+    run_main_dialog();
+}
+
+TEST_F(TerminalScreenTest, AHeldPortNamesTheOtherProcessOnly) {
+    test_support::MappedPty pty(5); // COM5 now names this pty
+    test_support::DeviceHolder holder(pty.slave_path());
+    ASSERT_TRUE(holder.holding());
+    terminal().press(Key::tab);
+    terminal().press(Key::enter);
+    terminal().then([&holder](const CellGrid& screen) {
+        const std::string text = shown(screen);
+        EXPECT_NE(text.find("Status:  COM5:No Port"), std::string::npos) << text;
+        std::string below = text.substr(text.rfind("┘"));
+        std::replace(below.begin(), below.end(), '\n', ' ');
+        EXPECT_NE(below.find("in use by PID " + std::to_string(holder.pid()) + " ("),
+                  std::string::npos)
+            << shown(screen);
+        EXPECT_EQ(below.find("PID " + std::to_string(getpid())), std::string::npos)
+            << shown(screen);
+        EXPECT_EQ(below.find("this program"), std::string::npos) << shown(screen);
     });
     run_main_dialog();
 }
