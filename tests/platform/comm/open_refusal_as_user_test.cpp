@@ -122,12 +122,13 @@ TEST_F(OpenRefusalAsUser, PortHeldByRootIsInUse) {
     CloseHandle(first);
 }
 
-TEST_F(OpenRefusalAsUser, PortHeldByTheUsersOwnProgramNamesIt) {
+TEST_F(OpenRefusalAsUser, PortHeldByThisProgramSaysSo) {
     Refusal refusal = refused_as_user(true);
     EXPECT_EQ(refusal.raw_errno, EBUSY);
     EXPECT_EQ(refusal.windows_error, DWORD{ERROR_ACCESS_DENIED});
-    EXPECT_NE(refusal.line.find(": in use by PID "), std::string::npos) << refusal.line;
-    EXPECT_NE(refusal.line.find(", this program)"), std::string::npos) << refusal.line;
+    EXPECT_NE(refusal.line.find(": in use by this program: the port is still open in it"),
+              std::string::npos)
+        << refusal.line;
 }
 
 } // namespace
