@@ -2,6 +2,8 @@
 // several ports in turn, device paths, logs appended to, the clock, stop signals, the live line.
 #include "zelt_read_fixture.h"
 
+#include <set>
+
 #include <csignal>
 #include <fstream>
 
@@ -51,7 +53,7 @@ TEST_F(ZeltReadTest, ScriptedTemperaturesConvertAsTheDialogShowsThem) {
                                         "COM5,-5.5,22.1", "COM5,0.25,32.4", "COM5,-0.75,30.7"}));
 }
 
-TEST_F(ZeltReadTest, SeveralPortsAreReadInTurnEachLineNamingItsPort) {
+TEST_F(ZeltReadTest, SeveralPortsAreReadSideBySideEachLineNamingItsPort) {
     start_sim(5, {"--temp", "25"});
     start_sim(6, {"--temp", "30"});
     const std::string device = device_of(6);
@@ -73,8 +75,12 @@ TEST_F(ZeltReadTest, SeveralPortsAreReadInTurnEachLineNamingItsPort) {
         ASSERT_EQ(run.exit_status, 0) << run.err;
         const std::vector<std::string> lines = lines_of(run.out);
         ASSERT_EQ(lines.size(), 5u) << run.out;
+        // Each port on its own thread: two lines of each, in whatever order they ended.
+        std::multiset<std::string> starts;
         for (std::size_t i = 1; i < lines.size(); ++i)
-            EXPECT_EQ(csv_columns(lines[i], 1, 3), row.starts[(i - 1) % 2]) << lines[i];
+            starts.insert(csv_columns(lines[i], 1, 3));
+        EXPECT_EQ(starts.count(row.starts[0]), 2u) << run.out;
+        EXPECT_EQ(starts.count(row.starts[1]), 2u) << run.out;
     }
 }
 
