@@ -8,6 +8,10 @@
 namespace zelt_read {
 namespace {
 
+// How often a quiet window looks at the receive count: fine enough for windows of 50 ms and
+// more, and a fifth of the wake-ups of the reply wait's 1 ms steps.
+const std::chrono::milliseconds k_quiet_step{5};
+
 ReadFailure failure_of(ProbeReadResult result) {
     switch (result) {
     case PROBE_READ_NO_REPLY:
@@ -76,7 +80,7 @@ bool ProbePort::drain_until_quiet(std::chrono::milliseconds window,
         }
         if (now - start >= limit || m_stop.load())
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(k_quiet_step);
     }
 }
 
@@ -87,7 +91,7 @@ bool ProbePort::stray_bytes_within(std::chrono::milliseconds window) {
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(k_quiet_step);
     }
 }
 

@@ -22,7 +22,7 @@ const char* const k_footer =
     R"(Without --count, --interval, --until, --serve or --textfile, zelt-read takes one
 reading. With --interval, --until, --serve or --textfile and no --count, it reads until
 --until or until stopped with Ctrl+C (SIGINT), SIGTERM, SIGHUP or SIGQUIT; the reading in
-progress finishes first.
+progress finishes first. Several ports are read side by side, each on its own schedule.
 
 Examples:
   zelt-read --com 5                        one reading of COM5
@@ -33,8 +33,8 @@ Examples:
 Exit status:
   0   every reading answered
   1   a port could not be opened (the reason is on standard error)
-  2   no probe answered identify
-  3   some readings failed
+  2   no probe answered identify (on any port)
+  3   some readings failed (garbled ones included)
   64  bad arguments
   65  --plot: the log holds no readings
   66  --plot: the log cannot be read
@@ -242,11 +242,11 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
     auto* com_option =
         app.add_option("--com", coms,
                        "COM port number, 1 to 16, through the COM map (default 5);\n"
-                       "repeat it, or separate numbers with commas, to read several in turn")
+                       "repeat it, or separate numbers with commas, to read several")
             ->delimiter(',')
             ->type_name("N");
     auto* device_option =
-        app.add_option("--device", devices, "Serial device path (/dev/ttyUSB0); repeatable")
+        app.add_option("--device", devices, "Serial device, its whole path (/dev/ttyUSB0); repeatable")
             ->type_name("PATH");
     auto* binary_option =
         app.add_flag("--binary", binary, "Take the two-byte temperature reading (the default)");
@@ -284,8 +284,8 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
             ->type_name("[ADDR:]PORT");
     auto* textfile_option =
         app.add_option("--textfile", options.textfile,
-                       "Write the metrics to PATH after each round, for node_exporter's\n"
-                       "textfile collector (written aside, then renamed)")
+                       "Write the metrics to PATH after each reading, for node_exporter's\n"
+                       "textfile collector (written aside, then renamed over a regular file)")
             ->type_name("PATH");
     app.add_option("--plot", options.plot,
                    "Draw a CSV log as an image, °F and °C against time (needs --output)")

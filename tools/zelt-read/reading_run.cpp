@@ -266,9 +266,19 @@ std::optional<Exit> Run::write_textfile() {
 std::optional<Exit> Run::write_record(const ReadingRecord& record) {
     const std::string line = format_record(record, m_options.format);
     m_outputs.live.clear();
-    if (m_outputs.to_file && m_outputs.file.write_line(line) != WriteResult::written) {
-        report("cannot write " + m_outputs.file.error());
-        return Exit::cannot_write;
+    if (m_outputs.to_file && !m_reader_gone) {
+        switch (m_outputs.file.write_line(line)) {
+        case WriteResult::written:
+            break;
+        case WriteResult::closed:
+            // The reader of a FIFO has gone: the run ends as if stopped.
+            m_reader_gone = true;
+            m_stop.request();
+            break;
+        case WriteResult::failed:
+            report("cannot write " + m_outputs.file.error());
+            return Exit::cannot_write;
+        }
     }
     if (m_outputs.to_standard && !m_reader_gone) {
         switch (m_outputs.standard.write_line(line)) {
