@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,9 @@ TEST_F(ZeltReadTest, PortThatCannotBeOpenedEndsTheRunWithMetricsOn) {
         {"textfile", {"--com", "3", "--textfile", "", "-q"}},
         {"serve, port in use", {"--serve", "0", "-q"}},
     };
-    ZeltReadProcess holder({"-i", "0.2", "-q"});
     start_sim(5, {"--temp", "25"});
+    ZeltReadProcess holder({"-i", "0.2"});
+    ASSERT_TRUE(holder.wait_out("77.0")) << holder.err();
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> arguments = row.arguments;
@@ -182,13 +185,31 @@ TEST_F(ZeltReadTest, SplitRepliesAreGarbledNeverReadOutOfStep) {
         << read_file(metrics);
 }
 
-// The start times of each port's readings, from a JSON log.
-std::map<std::string, std::vector<std::string>> readings_by_port(const std::string& log) {
-    std::map<std::string, std::vector<std::string>> by_port;
+// Milliseconds since the epoch of "2025-06-01T10:04:05.123Z".
+long long epoch_millis(const std::string& time) {
+    std::tm utc{};
+    int millis = 0;
+    std::sscanf(time.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &millis);
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    return static_cast<long long>(timegm(&utc)) * 1000 + millis;
+}
+
+struct PortReadings {
+    std::vector<std::string> outcomes; // "ok" or the failure
+    std::vector<long long> starts;     // milliseconds since the epoch
+};
+
+// Each port's readings, from a JSON log.
+std::map<std::string, PortReadings> readings_by_port(const std::string& log) {
+    std::map<std::string, PortReadings> by_port;
     for (const std::string& line : lines_of(log)) {
         const auto reading = nlohmann::json::parse(line);
-        by_port[reading["port"]].push_back(
-            reading["error"].is_null() ? std::string("ok") : std::string(reading["error"]));
+        PortReadings& port = by_port[reading["port"]];
+        port.outcomes.push_back(reading["error"].is_null() ? std::string("ok")
+                                                           : std::string(reading["error"]));
+        port.starts.push_back(epoch_millis(reading["time"]));
     }
     return by_port;
 }
@@ -202,24 +223,32 @@ TEST_F(ZeltReadTest, FourPortsKeepTheirScheduleWithOneSilentAndOneSplit) {
     // Twelve readings of a good port take three seconds when nothing holds it back; a port
     // read in turn behind a silent one would take a reading every 2.25 s at best.
     ASSERT_TRUE(run.wait_out("\"port\":\"COM8\"", 12)) << run.out();
+    // The split probe: a garbled reading, the line drained for 2 s, then its own readings.
+    ASSERT_TRUE(run.wait_out("\"port\":\"COM7\"", 2)) << run.out();
     const auto by_port = readings_by_port(run.out());
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(k_stop_deadline), 3) << run.err();
     EXPECT_NE(run.err().find("COM6: no probe answered identify; it is tried again"),
               std::string::npos)
         << run.err();
-    ASSERT_EQ(by_port.count("COM5"), 1u);
-    EXPECT_GE(by_port.at("COM5").size(), 11u);
-    for (const std::string& outcome : by_port.at("COM5"))
-        EXPECT_EQ(outcome, "ok");
-    for (const std::string& outcome : by_port.at("COM8"))
-        EXPECT_EQ(outcome, "ok");
+    for (const char* good : {"COM5", "COM8"}) {
+        SCOPED_TRACE(good);
+        ASSERT_EQ(by_port.count(good), 1u);
+        const PortReadings& port = by_port.at(good);
+        ASSERT_GE(port.starts.size(), 11u);
+        for (const std::string& outcome : port.outcomes)
+            EXPECT_EQ(outcome, "ok");
+        // Slot k starts k intervals after the first: none was skipped or held back.
+        const long long span = port.starts.back() - port.starts.front();
+        const long long slots = static_cast<long long>(port.starts.size()) - 1;
+        EXPECT_NEAR(static_cast<double>(span), 250.0 * static_cast<double>(slots), 100.0);
+    }
     ASSERT_EQ(by_port.count("COM6"), 1u);
-    for (const std::string& outcome : by_port.at("COM6"))
+    for (const std::string& outcome : by_port.at("COM6").outcomes)
         EXPECT_EQ(outcome, "no probe");
     ASSERT_EQ(by_port.count("COM7"), 1u);
-    EXPECT_EQ(by_port.at("COM7").front(), "garbled");
-    EXPECT_EQ(by_port.at("COM7").back(), "ok");
+    EXPECT_EQ(by_port.at("COM7").outcomes.front(), "garbled");
+    EXPECT_EQ(by_port.at("COM7").outcomes.back(), "ok");
 }
 
 TEST_F(ZeltReadTest, PathsAndNamesFromOutsideArePrintedEscaped) {
