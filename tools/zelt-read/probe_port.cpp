@@ -98,7 +98,9 @@ bool ProbePort::stray_bytes_within(std::chrono::milliseconds window) {
 bool ProbePort::reply_stands_alone() {
     if (!stray_bytes_within(k_after_reply_quiet))
         return true;
-    m_drain = true;
+    // Drained now, so that the next reading starts on time; a line that does not fall quiet
+    // is drained again before the next command.
+    m_drain = !drain_until_quiet(k_drain_quiet, k_drain_limit);
     return false;
 }
 
