@@ -9,8 +9,9 @@ ZELT_RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libncurses-dev 
 ZELT_DESKTOP_PACKAGES=(qt6-base-dev fonts-wine fonts-liberation2)
 ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" "${ZELT_DESKTOP_PACKAGES[@]}" libgtest-dev
                     libgmock-dev libbenchmark-dev tmux xvfb xauth)
-# zelt-read's end-to-end tests: a real Prometheus server scrapes it.
-ZELT_TEST_PACKAGES+=(prometheus)
+# zelt-read's end-to-end tests: a real Prometheus server scrapes it; its tests read JSON with
+# nlohmann-json.
+ZELT_TEST_PACKAGES+=(prometheus nlohmann-json3-dev)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
 # The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.

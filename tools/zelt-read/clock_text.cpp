@@ -84,8 +84,9 @@ std::optional<WallTime> parse_iso8601(std::string_view text) {
                 return std::nullopt;
         }
     }
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
-        minute > 59 || second > 60)
+    // Within what a time point of the system clock holds, with room for --until's century.
+    if (year < 1970 || year > 2199 || month < 1 || month > 12 || day < 1 ||
+        day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
 
     long offset_seconds = 0;
@@ -136,8 +137,8 @@ std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {
     else
         return std::nullopt;
     const double millis = value * scale * 1000.0;
-    // Beyond a thousand years is no duration anyone means.
-    if (millis > 1000.0 * 86400 * 366 * 1000)
+    // Beyond two centuries is no duration anyone means, and now plus it still fits a time point.
+    if (millis > 1000.0 * 86400 * 366 * 200)
         return std::nullopt;
     return std::chrono::milliseconds(static_cast<long long>(std::llround(millis)));
 }

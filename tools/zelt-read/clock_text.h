@@ -14,10 +14,11 @@ using WallTime = std::chrono::system_clock::time_point;
 std::string iso8601_utc(WallTime time);
 
 // "YYYY-MM-DDTHH:MM[:SS[.fraction]]" followed by "Z" or an offset "+HH:MM"/"-HH:MM"; a space
-// may stand for the "T". Nothing else is accepted.
+// may stand for the "T". Nothing else is accepted, nor a year before 1970 or after 2199.
 std::optional<WallTime> parse_iso8601(std::string_view text);
 
-// A count of seconds, or a number with the unit s, m, h or d ("90s", "1.5h", "2d").
+// A count of seconds, or a number with the unit s, m, h or d ("90s", "1.5h", "2d"), up to two
+// centuries.
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);
 
 // --until: an ISO-8601 time, or a duration from `now`.

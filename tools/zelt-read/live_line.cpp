@@ -1,6 +1,8 @@
 // The live line on a terminal.
 #include "live_line.h"
 
+#include "platform/comm/printable.h"
+
 #include "record_format.h"
 
 #include <sys/ioctl.h>
@@ -72,7 +74,7 @@ void LiveLine::record(const ReadingRecord& record) {
 std::string LiveLine::text() const {
     std::string line;
     for (const PortValue& port : m_latest)
-        line += port.port + " " + port.value + "  ";
+        line += platform::comm::printable(port.port) + " " + port.value + "  ";
     line += "| " + std::to_string(m_readings) + (m_readings == 1 ? " reading, " : " readings, ") +
             std::to_string(m_failures) + " failed";
     return line;

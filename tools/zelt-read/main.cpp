@@ -5,6 +5,8 @@
 #include "read_options.h"
 #include "reading_run.h"
 
+#include "platform/comm/printable.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,18 +18,20 @@ int plot(const zelt_read::ReadOptions& options) {
     using zelt_read::Exit;
     std::ifstream in(options.plot);
     if (!in) {
-        std::cerr << "zelt-read: cannot read " << options.plot << ": " << std::strerror(errno)
-                  << '\n';
+        std::cerr << "zelt-read: cannot read " << platform::comm::printable(options.plot) << ": "
+                  << std::strerror(errno) << '\n';
         return zelt_read::exit_status(Exit::no_log);
     }
     zelt_read::PlotLog log;
     std::string error;
     if (!zelt_read::read_log_csv(in, log, error)) {
-        std::cerr << "zelt-read: " << options.plot << ": " << error << '\n';
+        std::cerr << "zelt-read: " << platform::comm::printable(options.plot) << ": " << error
+                  << '\n';
         return zelt_read::exit_status(Exit::bad_log);
     }
     if (log.readings == 0) {
-        std::cerr << "zelt-read: " << options.plot << " holds no temperature readings\n";
+        std::cerr << "zelt-read: " << platform::comm::printable(options.plot)
+                  << " holds no temperature readings\n";
         return zelt_read::exit_status(Exit::bad_log);
     }
     const bool drawn = zelt_read::draw_plot(log, options.output, options.size, error);

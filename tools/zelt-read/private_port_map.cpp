@@ -1,6 +1,8 @@
 // The private COM folder for device paths.
 #include "private_port_map.h"
 
+#include "platform/comm/printable.h"
+
 #include "platform/comm/com_map.h"
 #include "platform/comm/open_diagnostic.h"
 
@@ -36,7 +38,7 @@ PrivatePortMap::PrivatePortMap(const std::vector<PortChoice>& ports) : m_ports(p
         }
         platform::comm::Resolution found = map.resolve(port.com_number);
         if (found.path.empty())
-            throw std::runtime_error(port.label + ": " + found.problem);
+            throw std::runtime_error(platform::comm::printable(port.label) + ": " + found.problem);
         m_targets.push_back(found.path);
     }
 
@@ -50,8 +52,9 @@ PrivatePortMap::PrivatePortMap(const std::vector<PortChoice>& ports) : m_ports(p
             const std::string reason = std::strerror(errno);
             std::error_code ignored;
             std::filesystem::remove_all(m_folder, ignored);
-            throw std::runtime_error("cannot map " + m_ports[i].label + " in " + m_folder.string() +
-                                     ": " + reason);
+            throw std::runtime_error("cannot map " + platform::comm::printable(m_ports[i].label) +
+                                     " in " + platform::comm::printable(m_folder.string()) + ": " +
+                                     reason);
         }
     }
 
@@ -82,8 +85,8 @@ std::string PrivatePortMap::user_line(std::size_t index, const std::string& line
     const std::string reason = line.substr(prefix.size());
     const PortChoice& port = m_ports[index];
     if (!port.device.empty())
-        return port.label + ": " + reason;
-    return port.label + " (" + m_targets[index] + "): " + reason;
+        return platform::comm::printable(port.label) + ": " + reason;
+    return port.label + " (" + platform::comm::printable(m_targets[index]) + "): " + reason;
 }
 
 } // namespace zelt_read

@@ -1,8 +1,16 @@
 // A probe on a port, read through CProbeConversation.
 #include "probe_port.h"
 
+#include "PortLink.h"
+
+#include <thread>
+
 namespace zelt_read {
 namespace {
+
+// How often a quiet window looks at the receive count: fine enough for windows of 50 ms and
+// more, and a fifth of the wake-ups of the reply wait's 1 ms steps.
+const std::chrono::milliseconds k_quiet_step{5};
 
 ReadFailure failure_of(ProbeReadResult result) {
     switch (result) {
@@ -26,6 +34,8 @@ const char* failure_text(ReadFailure failure) {
         return "no reply";
     case ReadFailure::device_gone:
         return "device gone";
+    case ReadFailure::garbled:
+        return "garbled";
     }
     return "";
 }
@@ -38,20 +48,68 @@ const char* failure_label(ReadFailure failure) {
         return "no_reply";
     case ReadFailure::device_gone:
         return "device_gone";
+    case ReadFailure::garbled:
+        return "garbled";
     }
     return "";
 }
 
-ProbePort::ProbePort(std::string label, int com_number)
-    : m_label(std::move(label)), m_com_number(com_number) {}
+ProbePort::ProbePort(std::string label, int com_number, const std::atomic<bool>& stop)
+    : m_label(std::move(label)), m_com_number(com_number), m_stop(stop) {}
 
 ProbePort::~ProbePort() {
     m_conversation.DeleteObjects();
 }
 
+bool ProbePort::drain_until_quiet(std::chrono::milliseconds window,
+                                  std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last_byte = start;
+    char discard[256];
+    for (;;) {
+        const int waiting = m_pLink->RxCount();
+        const auto now = Clock::now();
+        if (waiting > 0) {
+            const int taken = m_pLink->Read(discard, sizeof discard, 0);
+            if (taken > 0)
+                m_bytes_dropped += static_cast<unsigned long>(taken);
+            last_byte = now;
+        } else if (now - last_byte >= window) {
+            return true;
+        }
+        if (now - start >= limit || m_stop.load())
+            return false;
+        std::this_thread::sleep_for(k_quiet_step);
+    }
+}
+
+bool ProbePort::stray_bytes_within(std::chrono::milliseconds window) {
+    const auto end = std::chrono::steady_clock::now() + window;
+    for (;;) {
+        if (m_pLink->RxCount() > 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(k_quiet_step);
+    }
+}
+
+bool ProbePort::reply_stands_alone() {
+    if (!stray_bytes_within(k_after_reply_quiet))
+        return true;
+    // Drained now, so that the next reading starts on time; a line that does not fall quiet
+    // is drained again before the next command.
+    m_drain = !drain_until_quiet(k_drain_quiet, k_drain_limit);
+    return false;
+}
+
 OpenOutcome ProbePort::open() {
     switch (m_conversation.Open(m_com_number)) {
     case PROBE_OPEN_READY:
+        // The rest of the identify reply may still be on its way.
+        if (!drain_until_quiet(k_after_identify_quiet, std::chrono::seconds(1)))
+            m_drain = true;
         return OpenOutcome::ready;
     case PROBE_OPEN_NO_PORT:
         return OpenOutcome::no_port;
@@ -75,12 +133,24 @@ ReadingRecord ProbePort::read(WallTime time, bool binary, bool ascii) {
         }
         m_reopen = false;
     }
+    if (m_drain) {
+        // Whatever followed a garbled reply ends before the next command is sent.
+        if (!drain_until_quiet(k_drain_quiet, k_drain_limit)) {
+            record.failure = ReadFailure::garbled;
+            return record;
+        }
+        m_drain = false;
+    }
     if (binary) {
         ProbeBinaryReading reading{};
         const ProbeReadResult result = m_conversation.ReadBinary(&reading);
         if (result != PROBE_READ_OK) {
             record.failure = failure_of(result);
             m_reopen = true;
+            return record;
+        }
+        if (!reply_stands_alone()) {
+            record.failure = ReadFailure::garbled;
             return record;
         }
         record.binary = reading;
@@ -91,6 +161,10 @@ ReadingRecord ProbePort::read(WallTime time, bool binary, bool ascii) {
         if (result != PROBE_READ_OK) {
             record.failure = failure_of(result);
             m_reopen = true;
+            return record;
+        }
+        if (!reply_stands_alone()) {
+            record.failure = ReadFailure::garbled;
             return record;
         }
         record.ascii = text;

@@ -1,6 +1,7 @@
 // The command line of zelt-read, parsed with CLI11.
 #include "read_options.h"
 
+#include "platform/comm/printable.h"
 #include "zelt_version.h"
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <sys/stat.h>
 
 namespace zelt_read {
 namespace {
@@ -20,7 +22,7 @@ const char* const k_footer =
     R"(Without --count, --interval, --until, --serve or --textfile, zelt-read takes one
 reading. With --interval, --until, --serve or --textfile and no --count, it reads until
 --until or until stopped with Ctrl+C (SIGINT), SIGTERM, SIGHUP or SIGQUIT; the reading in
-progress finishes first.
+progress finishes first. Several ports are read side by side, each on its own schedule.
 
 Examples:
   zelt-read --com 5                        one reading of COM5
@@ -31,8 +33,8 @@ Examples:
 Exit status:
   0   every reading answered
   1   a port could not be opened (the reason is on standard error)
-  2   no probe answered identify
-  3   some readings failed
+  2   no probe answered identify (on any port)
+  3   some readings failed (garbled ones included)
   64  bad arguments
   65  --plot: the log holds no readings
   66  --plot: the log cannot be read
@@ -43,6 +45,76 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Text from the command line, escaped and cut to a length a message can hold.
+std::string shown(const std::string& text) {
+    return platform::comm::printable(text, 60);
+}
+
+// The longest interval: a year.
+const double k_max_interval_seconds = 366.0 * 86400;
+// --until lies within a century from now.
+const auto k_max_until = std::chrono::hours(24 * 36525);
+
+template <typename Number> std::optional<Number> whole_number(const std::string& text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+int com_number(const std::string& text) {
+    const auto number = whole_number<int>(text);
+    if (!number || *number < 1 || *number > 16)
+        throw UsageError("--com must be a port number from 1 to 16, not " + shown(text));
+    return *number;
+}
+
+long long reading_count(const std::string& text) {
+    const auto count = whole_number<long long>(text);
+    if (!count || *count < 1)
+        throw UsageError("--count must be a whole number, at least 1, not " + shown(text));
+    return *count;
+}
+
+std::chrono::milliseconds interval_of(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(seconds) ||
+        seconds < 0 || seconds > k_max_interval_seconds || (seconds > 0 && seconds < 0.001))
+        throw UsageError("--interval must be 0 or a number of seconds from 0.001 to 31622400 "
+                         "(a year), not " +
+                         shown(text));
+    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+}
+
+WallTime until_of(const std::string& text, WallTime now) {
+    const auto until = parse_until(text, now);
+    if (!until || *until - now > k_max_until)
+        throw UsageError("--until must be an ISO-8601 time or a duration like 15m, within a "
+                         "century from now, not " +
+                         shown(text));
+    if (*until <= now)
+        throw UsageError("--until: " + shown(text) + " is already past");
+    return *until;
+}
+
+// A device given by a relative path: the whole path is asked for, with a guess under /dev.
+void check_device_path(const std::string& device) {
+    if (device.empty())
+        throw UsageError("--device: the path is empty");
+    if (device.front() == '/')
+        return;
+    std::string message = "--device: give the device's whole path, not " + shown(device);
+    const std::string guess = "/dev/" + device;
+    struct stat info {};
+    if (::stat(guess.c_str(), &info) == 0)
+        message += " (did you mean " + shown(guess) + "?)";
+    throw UsageError(message);
+}
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -74,21 +146,21 @@ std::optional<Format> format_from_extension(const std::string& path) {
     return std::nullopt;
 }
 
-std::vector<PortChoice> port_choices(const std::vector<int>& coms,
+std::vector<PortChoice> port_choices(const std::vector<std::string>& com_texts,
                                      const std::vector<std::string>& devices) {
     std::vector<PortChoice> ports;
     std::set<std::string> seen;
-    for (int com : coms) {
+    for (const std::string& text : com_texts) {
+        const int com = com_number(text);
         PortChoice port{"COM" + std::to_string(com), com, {}};
         if (!seen.insert(port.label).second)
             throw UsageError("--com: " + port.label + " is given twice");
         ports.push_back(port);
     }
     for (const std::string& device : devices) {
-        if (device.empty())
-            throw UsageError("--device: the path is empty");
+        check_device_path(device);
         if (!seen.insert(device).second)
-            throw UsageError("--device: " + device + " is given twice");
+            throw UsageError("--device: " + shown(device) + " is given twice");
         ports.push_back(PortChoice{device, 0, device});
     }
     if (ports.empty())
@@ -154,12 +226,12 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
     app.set_version_flag("--version", std::string("zelt-read ") + ZELT_VERSION_STRING,
                          "Print the version and exit");
 
-    std::vector<int> coms;
+    std::vector<std::string> coms;
     std::vector<std::string> devices;
     bool binary = false;
     bool ascii = false;
-    long long count = 0;
-    double interval_seconds = 1.0;
+    std::string count_text;
+    std::string interval_text;
     std::string until_text;
     std::string format_name;
     ReadOptions options;
@@ -170,40 +242,38 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
     auto* com_option =
         app.add_option("--com", coms,
                        "COM port number, 1 to 16, through the COM map (default 5);\n"
-                       "repeat it, or separate numbers with commas, to read several in turn")
+                       "repeat it, or separate numbers with commas, to read several")
             ->delimiter(',')
-            ->check(CLI::Range(1, 16).description(""))
             ->type_name("N");
     auto* device_option =
-        app.add_option("--device", devices, "Serial device path (/dev/ttyUSB0); repeatable")
+        app.add_option("--device", devices, "Serial device, its whole path (/dev/ttyUSB0); repeatable")
             ->type_name("PATH");
     auto* binary_option =
         app.add_flag("--binary", binary, "Take the two-byte temperature reading (the default)");
     auto* ascii_option =
         app.add_flag("--ascii", ascii, "Take the probe's text reading; with --binary, take both");
-    auto* count_option = app.add_option("-n,--count", count, "Stop after N readings of each port")
-                             ->check(CLI::PositiveNumber.description(""))
-                             ->type_name("N");
+    auto* count_option =
+        app.add_option("-n,--count", count_text, "Stop after N readings of each port")
+            ->type_name("N");
     auto* interval_option =
-        app.add_option("-i,--interval", interval_seconds,
+        app.add_option("-i,--interval", interval_text,
                        "Seconds from the start of one reading to the next, kept on the clock\n"
-                       "(default 1; 0 reads back to back)")
-            ->check(CLI::NonNegativeNumber.description(""))
+                       "(default 1; 0 reads back to back; at most a year)")
             ->type_name("SECONDS");
     auto* until_option =
         app.add_option("--until", until_text,
                        "Stop at TIME: ISO-8601 (2025-06-01T18:00Z) or a duration from now\n"
-                       "(90s, 15m, 2h, 1d)")
+                       "(90s, 15m, 2h, 1d), within a century")
             ->type_name("TIME");
     auto* format_option =
         app.add_option("-f,--format", format_name,
                        "text, csv or json (one object a line); by default from the --output\n"
                        "name (.csv, .json, .jsonl), else text")
-            ->check(CLI::IsMember({"text", "csv", "json"}).description(""))
             ->type_name("FORMAT");
     app.add_option("-o,--output", options.output,
                    "Append the readings to FILE, a line at a time (a CSV header only when\n"
-                   "the file is new); with --plot, the image to write (.png or .svg)")
+                   "the file is new; - is standard output; a regular file or a FIFO, never\n"
+                   "through a symbolic link); with --plot, the image to write (.png or .svg)")
         ->type_name("FILE");
     auto* quiet_option =
         app.add_flag("-q,--quiet", options.quiet, "No reading lines on standard output");
@@ -214,8 +284,8 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
             ->type_name("[ADDR:]PORT");
     auto* textfile_option =
         app.add_option("--textfile", options.textfile,
-                       "Write the metrics to PATH after each round, for node_exporter's\n"
-                       "textfile collector (written aside, then renamed)")
+                       "Write the metrics to PATH after each reading, for node_exporter's\n"
+                       "textfile collector (written aside, then renamed over a regular file)")
             ->type_name("PATH");
     app.add_option("--plot", options.plot,
                    "Draw a CSV log as an image, °F and °C against time (needs --output)")
@@ -237,12 +307,12 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
             if (options.output.empty())
                 throw UsageError("--plot needs --output FILE.png or FILE.svg");
             if (!ends_with(options.output, ".png") && !ends_with(options.output, ".svg"))
-                throw UsageError("--output: " + options.output +
+                throw UsageError("--output: " + shown(options.output) +
                                  " must end in .png or .svg for --plot");
             if (*size_option) {
                 const auto size = parse_image_size(size_text);
                 if (!size)
-                    throw UsageError("--size: " + size_text +
+                    throw UsageError("--size: " + shown(size_text) +
                                      " is not WIDTHxHEIGHT within 200x150 to 10000x10000");
                 options.size = *size;
             }
@@ -255,26 +325,23 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
         options.ascii = ascii;
         options.binary = binary || !ascii;
         if (*count_option)
-            options.count = count;
+            options.count = reading_count(count_text);
         options.interval_given = static_cast<bool>(*interval_option);
-        options.interval = std::chrono::milliseconds(std::llround(interval_seconds * 1000.0));
-        if (*until_option) {
-            options.until = parse_until(until_text, now);
-            if (!options.until)
-                throw UsageError("--until: " + until_text +
-                                 " is neither an ISO-8601 time nor a duration like 15m");
-            if (*options.until <= now)
-                throw UsageError("--until: " + until_text + " is already past");
-        }
-        if (*format_option)
+        if (*interval_option)
+            options.interval = interval_of(interval_text);
+        if (*until_option)
+            options.until = until_of(until_text, now);
+        if (*format_option) {
+            if (format_name != "text" && format_name != "csv" && format_name != "json")
+                throw UsageError("--format must be text, csv or json, not " + shown(format_name));
             options.format = format_named(format_name);
-        else if (auto by_name = format_from_extension(options.output))
+        } else if (auto by_name = format_from_extension(options.output))
             options.format = *by_name;
         if (*serve_option) {
             options.serve = parse_serve_address(serve_text);
             if (!options.serve)
-                throw UsageError("--serve: " + serve_text +
-                                 " is not PORT, ADDR:PORT or [IPv6]:PORT");
+                throw UsageError("--serve: " + shown(serve_text) +
+                                 " is not PORT, ADDR:PORT or [IPv6]:PORT (PORT 0 to 65535)");
         }
         return ParsedOptions{options, 0};
     } catch (const CLI::CallForHelp&) {
@@ -284,7 +351,8 @@ ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now
         out << version.what() << '\n';
         return ParsedOptions{std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
-        err << "zelt-read: " << error.what() << "\nRun 'zelt-read --help' for the options.\n";
+        err << "zelt-read: " << platform::comm::printable(error.what(), 200)
+            << "\nRun 'zelt-read --help' for the options.\n";
     } catch (const UsageError& error) {
         err << "zelt-read: " << error.what() << "\nRun 'zelt-read --help' for the options.\n";
     }

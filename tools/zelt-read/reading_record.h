@@ -10,15 +10,15 @@
 
 namespace zelt_read {
 
-enum class ReadFailure { no_probe, no_reply, device_gone };
+enum class ReadFailure { no_probe, no_reply, device_gone, garbled };
 
-// "no probe", "no reply", "device gone": the words of the logs.
+// "no probe", "no reply", "device gone", "garbled": the words of the logs.
 const char* failure_text(ReadFailure failure);
-// "no_probe", "no_reply", "device_gone": the reason label of the metrics.
+// "no_probe", "no_reply", "device_gone", "garbled": the reason label of the metrics.
 const char* failure_label(ReadFailure failure);
 
 inline constexpr ReadFailure k_all_failures[] = {ReadFailure::no_probe, ReadFailure::no_reply,
-                                                 ReadFailure::device_gone};
+                                                 ReadFailure::device_gone, ReadFailure::garbled};
 
 struct ReadingRecord {
     WallTime time; // when the reading started

@@ -12,18 +12,26 @@
 #include "schedule.h"
 #include "stop_signals.h"
 
+#include "run_stop.h"
+
 #include "platform/comm/open_report.h"
+#include "platform/comm/printable.h"
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zelt_read {
 namespace {
 
-std::string s_open_failure;
+// Each thread keeps the open failure it met, so that ports opened side by side keep theirs.
+thread_local std::string t_open_failure;
 
 void keep_open_failure(const char* line) {
-    s_open_failure = line;
+    t_open_failure = line;
 }
 
 // Sends open failures here instead of straight to standard error, so that zelt-read names the
@@ -37,6 +45,30 @@ public:
 
 private:
     platform::comm::OpenReportHook m_previous;
+};
+
+// Tells the main thread that a port's thread has ended.
+class WakeEvent {
+public:
+    WakeEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~WakeEvent() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    void signal() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
+    }
+    void clear() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(m_fd, &count, sizeof count);
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 struct Outputs {
@@ -58,7 +90,9 @@ private:
     std::optional<Exit> start_metrics();
     std::optional<Exit> write_record(const ReadingRecord& record);
     std::optional<Exit> write_textfile();
-    std::optional<Exit> read_round();
+    void read_port(ProbePort& port);
+    void take_reading(ProbePort& port);
+    void end_with(Exit exit);
     bool until_reached() const;
     SteadyTime until_on_steady_clock() const;
     // A message takes the live line's place on a terminal.
@@ -69,7 +103,8 @@ private:
 
     const ReadOptions& m_options;
     std::ostream& m_err;
-    StopSignals m_stop;
+    StopSignals m_signals;
+    RunStop m_stop;
     // Failures to open again during the run show as "device gone" readings, not as lines.
     OpenFailureCapture m_open_failures;
     Outputs m_outputs;
@@ -77,16 +112,30 @@ private:
     std::vector<std::unique_ptr<ProbePort>> m_ports;
     std::unique_ptr<Metrics> m_metrics;
     std::unique_ptr<MetricsServer> m_server;
+    // Outputs, the live line, the metrics file and what follows are shared by the ports.
+    std::mutex m_output_mutex;
     bool m_any_failed = false;
     bool m_reader_gone = false;
+    std::optional<Exit> m_exit;
+    SteadyTime m_start;
 };
 
 std::optional<Exit> Run::prepare_outputs() {
-    if (!m_options.output.empty()) {
-        if (!m_outputs.file.open_append(m_options.output)) {
-            report("cannot open " + m_outputs.file.error());
-            return Exit::cannot_write;
+    if (!m_options.output.empty() && m_options.output != "-") {
+        for (;;) {
+            const OpenResult opened = m_outputs.file.open_append(m_options.output);
+            if (opened == OpenResult::opened)
+                break;
+            if (opened == OpenResult::failed) {
+                report("cannot open " + m_outputs.file.error());
+                return Exit::cannot_write;
+            }
+            // A FIFO without a reader: tried again until one comes or the run is stopped.
+            if (!m_signals.wait_until(std::chrono::steady_clock::now() +
+                                      std::chrono::milliseconds(100)))
+                return Exit::ok;
         }
+        m_outputs.file.set_stop(&m_stop.flag());
         m_outputs.to_file = true;
         if (m_options.format == Format::csv && m_outputs.file.is_new() &&
             m_outputs.file.write_line(csv_header()) != WriteResult::written) {
@@ -123,22 +172,41 @@ std::optional<Exit> Run::open_ports() {
         }
     }
 
-    bool no_port = false;
-    bool no_probe = false;
-    for (std::size_t i = 0; i < m_options.ports.size(); ++i) {
+    // Opened side by side: each identify pause is the same 150 ms, whatever the count.
+    const std::size_t count = m_options.ports.size();
+    std::vector<OpenOutcome> outcomes(count, OpenOutcome::no_port);
+    std::vector<std::string> failures(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const PortChoice& choice = m_options.ports[i];
         const int com_number = m_private_map ? m_private_map->com_number(i) : choice.com_number;
-        m_ports.push_back(std::make_unique<ProbePort>(choice.label, com_number));
-        s_open_failure.clear();
-        const OpenOutcome outcome = m_ports.back()->open();
+        m_ports.push_back(std::make_unique<ProbePort>(choice.label, com_number, m_stop.flag()));
+    }
+    {
+        std::vector<std::thread> openers;
+        for (std::size_t i = 0; i < count; ++i)
+            openers.emplace_back([&, i] {
+                t_open_failure.clear();
+                outcomes[i] = m_ports[i]->open();
+                failures[i] = t_open_failure;
+            });
+        for (std::thread& opener : openers)
+            opener.join();
+    }
+
+    bool no_port = false;
+    std::size_t no_probe = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& label = m_options.ports[i].label;
+        const std::string shown = platform::comm::printable(label);
         if (m_metrics)
-            m_metrics->record_open(choice.label, outcome == OpenOutcome::ready);
-        switch (outcome) {
+            m_metrics->record_open(label, outcomes[i] == OpenOutcome::ready);
+        switch (outcomes[i]) {
         case OpenOutcome::ready:
             break;
         case OpenOutcome::no_port: {
-            std::string line = s_open_failure.empty() ? choice.label + ": the port cannot be opened"
-                                                      : s_open_failure;
+            // The library's line escapes what it names already.
+            std::string line =
+                failures[i].empty() ? shown + ": the port cannot be opened" : failures[i];
             if (m_private_map)
                 line = m_private_map->user_line(i, line);
             report(line);
@@ -146,19 +214,21 @@ std::optional<Exit> Run::open_ports() {
             break;
         }
         case OpenOutcome::bad_settings:
-            report(choice.label +
-                   ": the port refuses 9600 baud, no parity, 8 data bits, 1 stop bit");
+            report(shown + ": the port refuses 9600 baud, no parity, 8 data bits, 1 stop bit");
             no_port = true;
             break;
         case OpenOutcome::no_probe:
-            report(choice.label + ": no probe answered identify");
-            no_probe = true;
+            report(shown + ": no probe answered identify" +
+                   (count > 1 ? "; it is tried again at each reading" : ""));
+            m_ports[i]->reopen_next();
+            ++no_probe;
             break;
         }
     }
     if (no_port)
         return Exit::no_port;
-    if (no_probe)
+    // With several ports, the others are read while a silent one is tried again.
+    if (no_probe == count)
         return Exit::no_probe;
     return write_textfile();
 }
@@ -196,9 +266,19 @@ std::optional<Exit> Run::write_textfile() {
 std::optional<Exit> Run::write_record(const ReadingRecord& record) {
     const std::string line = format_record(record, m_options.format);
     m_outputs.live.clear();
-    if (m_outputs.to_file && m_outputs.file.write_line(line) != WriteResult::written) {
-        report("cannot write " + m_outputs.file.error());
-        return Exit::cannot_write;
+    if (m_outputs.to_file && !m_reader_gone) {
+        switch (m_outputs.file.write_line(line)) {
+        case WriteResult::written:
+            break;
+        case WriteResult::closed:
+            // The reader of a FIFO has gone: the run ends as if stopped.
+            m_reader_gone = true;
+            m_stop.request();
+            break;
+        case WriteResult::failed:
+            report("cannot write " + m_outputs.file.error());
+            return Exit::cannot_write;
+        }
     }
     if (m_outputs.to_standard && !m_reader_gone) {
         switch (m_outputs.standard.write_line(line)) {
@@ -207,6 +287,7 @@ std::optional<Exit> Run::write_record(const ReadingRecord& record) {
         case WriteResult::closed:
             // Whoever read the lines has gone: the run ends as if stopped.
             m_reader_gone = true;
+            m_stop.request();
             break;
         case WriteResult::failed:
             report("cannot write " + m_outputs.standard.error());
@@ -218,19 +299,48 @@ std::optional<Exit> Run::write_record(const ReadingRecord& record) {
     return std::nullopt;
 }
 
-std::optional<Exit> Run::read_round() {
-    for (const auto& port : m_ports) {
-        if (m_stop.requested() || m_reader_gone)
+void Run::end_with(Exit exit) {
+    if (!m_exit)
+        m_exit = exit;
+    m_stop.request();
+}
+
+void Run::take_reading(ProbePort& port) {
+    const ReadingRecord record =
+        port.read(std::chrono::system_clock::now(), m_options.binary, m_options.ascii);
+    std::lock_guard lock(m_output_mutex);
+    if (m_exit)
+        return;
+    m_any_failed = m_any_failed || record.failed();
+    if (m_metrics)
+        m_metrics->record(record, port.bytes_dropped());
+    if (auto exit = write_record(record))
+        return end_with(*exit);
+    if (auto exit = write_textfile())
+        end_with(*exit);
+}
+
+// One port's readings on its own schedule, so that a slow or silent probe delays no other.
+void Run::read_port(ProbePort& port) {
+    const long long readings =
+        m_options.count ? *m_options.count : (m_options.runs_until_stopped() ? -1 : 1);
+    Schedule schedule(m_options.interval, m_start);
+    for (long long taken = 0; readings < 0 || taken < readings; ++taken) {
+        if (taken > 0) {
+            SteadyTime next = schedule.next_start(std::chrono::steady_clock::now());
+            if (m_options.until)
+                next = std::min(next, until_on_steady_clock());
+            if (!m_stop.wait_until(next))
+                break;
+        }
+        if (m_stop.requested())
             break;
-        const ReadingRecord record =
-            port->read(std::chrono::system_clock::now(), m_options.binary, m_options.ascii);
-        m_any_failed = m_any_failed || record.failed();
-        if (m_metrics)
-            m_metrics->record(record, port->bytes_dropped());
-        if (auto exit = write_record(record))
-            return exit;
+        if (until_reached()) {
+            m_stop.request();
+            break;
+        }
+        take_reading(port);
     }
-    return write_textfile();
 }
 
 SteadyTime Run::until_on_steady_clock() const {
@@ -250,26 +360,31 @@ int Run::execute() {
         return exit_status(*exit);
     if (auto exit = open_ports())
         return exit_status(*exit);
+    if (m_signals.requested() || m_reader_gone)
+        return exit_status(Exit::ok);
 
-    const long long rounds =
-        m_options.count ? *m_options.count : (m_options.runs_until_stopped() ? -1 : 1);
-    Schedule schedule(m_options.interval, std::chrono::steady_clock::now());
-    for (long long taken = 0; rounds < 0 || taken < rounds; ++taken) {
-        if (taken > 0) {
-            SteadyTime next = schedule.next_start(std::chrono::steady_clock::now());
-            if (m_options.until)
-                next = std::min(next, until_on_steady_clock());
-            if (!m_stop.wait_until(next))
-                break;
-        }
-        if (m_stop.requested() || m_reader_gone || until_reached())
+    m_start = std::chrono::steady_clock::now();
+    WakeEvent ended;
+    std::atomic<std::size_t> running{m_ports.size()};
+    std::vector<std::thread> readers;
+    for (const auto& port : m_ports)
+        readers.emplace_back([&, port = port.get()] {
+            read_port(*port);
+            if (--running == 0)
+                ended.signal();
+        });
+    while (running.load() > 0) {
+        if (m_signals.wait_for_signal_or(ended.fd())) {
+            m_stop.request();
             break;
-        if (auto exit = read_round()) {
-            m_outputs.live.finish();
-            return exit_status(*exit);
         }
+        ended.clear();
     }
+    for (std::thread& reader : readers)
+        reader.join();
     m_outputs.live.finish();
+    if (m_exit)
+        return exit_status(*m_exit);
     return exit_status(m_any_failed ? Exit::failed_readings : Exit::ok);
 }
 

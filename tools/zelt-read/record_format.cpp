@@ -1,6 +1,8 @@
 // Text, CSV and JSON lines of a reading.
 #include "record_format.h"
 
+#include "platform/comm/printable.h"
+
 #include "ProbeReading.h"
 
 #include <cstdio>
@@ -15,7 +17,7 @@ void append_hex(std::string& out, unsigned char byte) {
 }
 
 std::string text_line(const ReadingRecord& record) {
-    std::string line = iso8601_utc(record.time) + "  " + record.port;
+    std::string line = iso8601_utc(record.time) + "  " + platform::comm::printable(record.port);
     if (record.binary) {
         line += "  " + fahrenheit_text(record.binary->dFahrenheit) + " °F  " +
                 celsius_text(record.binary->fCelsius) + " °C  raw " + raw_text(*record.binary);
@@ -28,7 +30,8 @@ std::string text_line(const ReadingRecord& record) {
 }
 
 std::string csv_line(const ReadingRecord& record) {
-    std::string line = iso8601_utc(record.time) + "," + csv_field(record.port) + ",";
+    std::string line =
+        iso8601_utc(record.time) + "," + csv_field(platform::comm::printable(record.port)) + ",";
     if (record.binary) {
         line += celsius_text(record.binary->fCelsius) + "," +
                 fahrenheit_text(record.binary->dFahrenheit) + "," + raw_text(*record.binary);

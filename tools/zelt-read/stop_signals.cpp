@@ -23,6 +23,7 @@ sigset_t stop_set() {
 
 StopSignals::StopSignals() {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const sigset_t set = stop_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     m_fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -65,6 +66,18 @@ bool StopSignals::wait_until(std::chrono::steady_clock::time_point deadline) {
             m_requested = true;
     }
     return false;
+}
+
+bool StopSignals::wait_for_signal_or(int wake_fd) {
+    while (!requested()) {
+        pollfd watch[2] = {{m_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int ready = ::poll(watch, 2, -1);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0 && watch[1].revents != 0)
+            return requested();
+    }
+    return true;
 }
 
 } // namespace zelt_read

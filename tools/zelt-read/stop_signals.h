@@ -10,7 +10,8 @@ namespace zelt_read {
 class StopSignals {
 public:
     // Blocks the four signals for the calling thread and the threads it starts later, and
-    // ignores SIGPIPE so that a closed pipe is a write error. Make it before any thread.
+    // ignores SIGPIPE and SIGXFSZ so that a closed pipe or a file size limit is a write error.
+    // Make it before any thread.
     StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
@@ -20,6 +21,8 @@ public:
     bool requested();
     // Waits until `deadline` or a stop signal; false when a stop signal came.
     bool wait_until(std::chrono::steady_clock::time_point deadline);
+    // Waits for a stop signal or for `wake_fd` to become readable; true when a stop signal came.
+    bool wait_for_signal_or(int wake_fd);
 
 private:
     bool take_signal(int timeout_ms);

@@ -29,6 +29,11 @@ TEST(ClockText, Iso8601ReadsWhatItWritesAndTheUsualForms) {
         {"2025-06-01T10:04:05Zjunk", -1},
         {"2025-6-1T10:04:05Z", -1},
         {"", -1},
+        // Years a time point of the system clock cannot hold with a century to spare.
+        {"9999-12-31T23:59:59Z", -1},
+        {"2300-01-01T00:00Z", -1},
+        {"1969-12-31T23:59:59Z", -1},
+        {"2199-12-31T23:59:59Z", 7258118399000},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text);
@@ -47,9 +52,9 @@ TEST(ClockText, DurationsOfUntil) {
         const char* text;
         long long millis; // -1 when refused
     } cases[] = {
-        {"90", 90000},     {"90s", 90000}, {"15m", 900000}, {"1.5h", 5400000},
-        {"2d", 172800000}, {"0.25s", 250}, {"-5s", -1},     {"5 m", -1},
-        {"5min", -1},      {"m", -1},      {"", -1},        {"1e300d", -1},
+        {"90", 90000},  {"90s", 90000}, {"15m", 900000}, {"1.5h", 5400000}, {"2d", 172800000},
+        {"0.25s", 250}, {"-5s", -1},    {"5 m", -1},     {"5min", -1},      {"m", -1},
+        {"", -1},       {"1e300d", -1}, {"nan", -1},     {"inf", -1},       {"80000d", -1},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text);

@@ -84,6 +84,7 @@ TEST(LogCsv, ReadsReadingsAndFailuresPerPortAndSkipsTheRest) {
                            "time,port,celsius,fahrenheit,raw,ascii,error\n"
                            "2025-06-01T10:00:02.000Z,COM5,,,,\"+25.0C\\r\",\n"
                            "2025-06-01T10:00:03.000Z,COM5,25.5,77.9,98 01,,\n"
+                           "9999-12-31T23:59:59.000Z,COM5,30.0,86.0,E0 01,,\n"
                            "2025-06-01T10:00:04.0");
     PlotLog plot;
     std::string error;
@@ -96,7 +97,8 @@ TEST(LogCsv, ReadsReadingsAndFailuresPerPortAndSkipsTheRest) {
     EXPECT_FALSE(plot.series[1].points[0].fahrenheit.has_value());
     EXPECT_EQ(plot.readings, 2);
     EXPECT_EQ(plot.failures, 1);
-    EXPECT_EQ(plot.skipped_lines, 2); // the repeated header and the cut last line
+    // The repeated header, the year no time point holds, the cut last line.
+    EXPECT_EQ(plot.skipped_lines, 3);
 
     std::istringstream not_ours("a,b,c\n1,2,3\n");
     PlotLog other;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace zelt_read {
@@ -133,6 +134,92 @@ TEST(ReadOptions, BadArgumentsGiveOneLineAndUsage) {
         EXPECT_NE(parsed.err.find("\nRun 'zelt-read --help' for the options.\n"), std::string::npos)
             << parsed.err;
     }
+}
+
+// Every option that takes a number or a time, with values at and past its limits: each is
+// taken or refused in one plain line, and none reaches arithmetic that overflows (the
+// sanitizer build runs this table).
+TEST(ReadOptions, NumbersAreCheckedAgainstWhatTheProgramCanHold) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* refusal; // null when taken
+    } cases[] = {
+        {{"--com", "1"}, nullptr},
+        {{"--com", "16"}, nullptr},
+        {{"--com", "17"}, "--com must be a port number from 1 to 16, not 17"},
+        {{"--com", "-1"}, "--com must be a port number from 1 to 16, not -1"},
+        {{"--com", "99999999999999999999"}, "--com must be a port number from 1 to 16"},
+        {{"--com", "5x"}, "--com must be a port number from 1 to 16, not 5x"},
+        {{"-n", "1"}, nullptr},
+        {{"-n", "9223372036854775807"}, nullptr},
+        {{"-n", "9223372036854775808"}, "--count must be a whole number, at least 1"},
+        {{"-n", "0"}, "--count must be a whole number, at least 1, not 0"},
+        {{"-n", "1.5"}, "--count must be a whole number, at least 1, not 1.5"},
+        {{"-i", "0"}, nullptr},
+        {{"-i", "0.001"}, nullptr},
+        {{"-i", "31622400"}, nullptr},
+        {{"-i", "31622401"}, "--interval must be 0 or a number of seconds from 0.001 to 31622400"},
+        {{"-i", "1e16"}, "--interval must be"},
+        {{"-i", "1e300"}, "--interval must be"},
+        {{"-i", "1e999"}, "--interval must be"},
+        {{"-i", "nan"}, "--interval must be"},
+        {{"-i", "inf"}, "--interval must be"},
+        {{"-i", "-0.5"}, "--interval must be"},
+        {{"-i", "0.0001"}, "--interval must be"},
+        {{"--until", "36525d"}, nullptr},
+        {{"--until", "36526d"},
+         "--until must be an ISO-8601 time or a duration like 15m, within a "
+         "century from now, not 36526d"},
+        {{"--until", "90000d"}, "within a century"},
+        {{"--until", "1e300"}, "within a century"},
+        {{"--until", "nan"}, "within a century"},
+        {{"--until", "inf"}, "within a century"},
+        {{"--until", "2125-01-01T00:00Z"}, nullptr},
+        {{"--until", "2300-01-01T00:00Z"}, "within a century"},
+        {{"--until", "9999-12-31T23:59:59Z"}, "within a century"},
+        {{"--until", "1900-01-01T00:00Z"}, "within a century"},
+        {{"--until", "2020-01-01T00:00Z"}, "--until: 2020-01-01T00:00Z is already past"},
+        {{"--serve", "65535"}, nullptr},
+        {{"--serve", "65536"}, "--serve: 65536 is not PORT, ADDR:PORT or [IPv6]:PORT"},
+        {{"--serve", "99999999999999999999"}, "is not PORT"},
+        {{"-f", "xml"}, "--format must be text, csv or json, not xml"},
+        {{"--plot", "l.csv", "-o", "p.png", "--size", "10000x10000"}, nullptr},
+        {{"--plot", "l.csv", "-o", "p.png", "--size", "99999999999x500"}, "--size: "},
+        {{"--com", "5\x1b[2J"}, "not 5\\x1b[2J"},
+    };
+    for (const auto& row : cases) {
+        std::string shown;
+        for (const std::string& argument : row.arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        const Parsed parsed = parse(row.arguments);
+        if (row.refusal == nullptr) {
+            EXPECT_TRUE(parsed.result.options.has_value()) << parsed.err;
+            continue;
+        }
+        EXPECT_EQ(parsed.result.exit_status, 64);
+        EXPECT_EQ(parsed.err.rfind("zelt-read: --", 0), 0u) << parsed.err;
+        EXPECT_NE(parsed.err.find(row.refusal), std::string::npos) << parsed.err;
+        // One line of plain words, then where help is.
+        EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2) << parsed.err;
+        EXPECT_EQ(parsed.err.find('\x1b'), std::string::npos) << parsed.err;
+    }
+}
+
+TEST(ReadOptions, ARelativeDeviceIsRefusedWithAGuess) {
+    const Parsed near = parse({"--device", "null"});
+    EXPECT_EQ(near.result.exit_status, 64);
+    EXPECT_EQ(near.err.rfind("zelt-read: --device: give the device's whole path, not null (did "
+                             "you mean /dev/null?)\n",
+                             0),
+              0u)
+        << near.err;
+    const Parsed far = parse({"--device", "no-such-device-here"});
+    EXPECT_EQ(far.err.rfind("zelt-read: --device: give the device's whole path, not "
+                            "no-such-device-here\n",
+                            0),
+              0u)
+        << far.err;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "record_format.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zelt_read {
 namespace {
@@ -46,7 +47,16 @@ TEST(RecordFormat, EachFormatShowsTheReadingOrTheFailure) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(format_record(row.record, row.format), row.line);
+        const std::string line = format_record(row.record, row.format);
+        if (row.format != Format::json) {
+            EXPECT_EQ(line, row.line);
+            continue;
+        }
+        // JSON is read back: the same keys and values, in the columns' order.
+        const auto parsed = nlohmann::ordered_json::parse(line);
+        const auto expected = nlohmann::ordered_json::parse(row.line);
+        EXPECT_EQ(parsed, expected) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
     }
 }
 
@@ -69,7 +79,13 @@ TEST(RecordFormat, ProbeTextKeepsEveryByteOnOneLine) {
                             "5\r\n\t\\\"\x7F\xB0,",
                             12);
     EXPECT_EQ(c_escaped(bytes), "+2\\x005\\r\\n\\t\\\\\"\\x7F\\xB0,");
-    EXPECT_EQ(json_string(bytes), "\"+2\\u00005\\r\\n\\t\\\\\\\"\\u007F\\u00B0,\"");
+    // JSON reads back as the bytes taken as Latin-1, in \u00XX escapes only.
+    const std::string json = json_string(bytes);
+    EXPECT_EQ(json.find_first_of("\r\n\x7F\xB0"), std::string::npos) << json;
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(),
+              std::string("+2\x00"
+                          "5\r\n\t\\\"\x7F\xC2\xB0,",
+                          13));
     // A CSV field read back is the field written.
     for (const std::string field : {"plain", "a,b", "say \"hi\"", " edge ", ""}) {
         SCOPED_TRACE(field);

@@ -86,13 +86,22 @@ TEST_F(ZeltReadTest, PortHeldByAnotherProgramIsNamedAndLeftAlone) {
     EXPECT_EQ(holder.wait(), 0);
 }
 
-TEST_F(ZeltReadTest, FullDiskForTheOutputIsAClearFailure) {
+TEST_F(ZeltReadTest, FullDiskLeavesOnlyWholeLines) {
     start_sim(5, {"--temp", "25"});
-    for (const char* format : {"text", "csv"}) {
+    for (const char* format : {"text", "csv", "json"}) {
         SCOPED_TRACE(format);
-        const RunResult run = run_zelt_read({"-o", "/dev/full", "-f", format, "-i", "0.1"});
-        EXPECT_EQ(run.exit_status, 74);
-        EXPECT_EQ(run.err, "zelt-read: cannot write /dev/full: No space left on device\n");
+        const std::string log = file(std::string("full.") + format);
+        // A file size limit that falls inside the third or fourth line stands in for a full disk.
+        ZeltReadProcess run({"-o", log, "-f", format, "-i", "0"}, Stdout::file, 300);
+        EXPECT_EQ(run.wait(), 74);
+        EXPECT_EQ(run.err().rfind("zelt-read: cannot write " + log + ": File too large\n", 0), 0u)
+            << run.err();
+        std::ifstream in(log, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n') << content;
+        EXPECT_LT(content.size(), 300u);
     }
     const RunResult folder = run_zelt_read({"-o", m_folder.path()});
     EXPECT_EQ(folder.exit_status, 74);

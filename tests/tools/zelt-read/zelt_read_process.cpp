@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,8 @@ int count_of(const std::string& text, const std::string& part) {
 
 } // namespace
 
-ZeltReadProcess::ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind) {
+ZeltReadProcess::ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind,
+                                 unsigned long file_size_limit) {
     arguments.insert(arguments.begin(), ZELT_READ_PROGRAM);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -59,6 +61,10 @@ ZeltReadProcess::ZeltReadProcess(std::vector<std::string> arguments, Stdout stdo
         }
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, STDERR_FILENO);
+        if (file_size_limit != 0) {
+            const rlimit limit{file_size_limit, file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -112,13 +118,13 @@ void ZeltReadProcess::signal(int number) const {
         ::kill(m_pid, number);
 }
 
-std::optional<int> ZeltReadProcess::wait() {
+std::optional<int> ZeltReadProcess::wait(std::chrono::milliseconds deadline) {
     if (m_pid <= 0)
         return std::nullopt;
     if (!m_reaped) {
         // A run ends well within a minute, even one that waits out a silent probe.
-        m_reaped = e2e::wait_for([&] { return ::waitpid(m_pid, &m_status, WNOHANG) == m_pid; },
-                                 std::chrono::seconds(60));
+        m_reaped =
+            e2e::wait_for([&] { return ::waitpid(m_pid, &m_status, WNOHANG) == m_pid; }, deadline);
         if (!m_reaped)
             return std::nullopt;
     }

@@ -5,6 +5,7 @@
 
 #include "temp_folder.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -17,7 +18,9 @@ enum class Stdout { file, terminal };
 
 class ZeltReadProcess {
 public:
-    explicit ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind = Stdout::file);
+    // `file_size_limit` (RLIMIT_FSIZE, bytes; 0: none) stands in for a full disk.
+    explicit ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind = Stdout::file,
+                             unsigned long file_size_limit = 0);
     // Kills the program if it still runs, and reaps it.
     ~ZeltReadProcess();
     ZeltReadProcess(const ZeltReadProcess&) = delete;
@@ -30,8 +33,10 @@ public:
     // True once standard output holds `text` at least `times` times (polls).
     bool wait_out(const std::string& text, int times = 1) const;
     void signal(int number) const;
-    // The exit status, or nothing when the program did not end in time or ended by a signal.
-    std::optional<int> wait();
+    // The exit status, or nothing when the program did not end within `deadline` or ended by a
+    // signal.
+    std::optional<int> wait(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    pid_t pid() const { return m_pid; }
 
 private:
     test_support::TempFolder m_folder{"zelt-read-run"};

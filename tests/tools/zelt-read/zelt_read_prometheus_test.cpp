@@ -3,6 +3,7 @@
 #include "zelt_read_fixture.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -125,16 +126,23 @@ TEST_F(ZeltReadTest, PrometheusScrapesTheSimulatorsTemperature) {
 
     httplib::Client api("127.0.0.1", prometheus->port());
     std::string body;
+    nlohmann::json sample;
     const bool scraped = e2e::wait_for(
         [&] {
             const auto response = api.Get("/api/v1/query?query=zelt_temperature_celsius");
             body = response ? response->body : "";
-            return body.find("\"port\":\"COM5\"") != std::string::npos &&
-                   body.find(",\"21.5\"]") != std::string::npos;
+            const auto answer = nlohmann::json::parse(body, nullptr, false);
+            if (answer.is_discarded() || answer.value("status", "") != "success")
+                return false;
+            for (const auto& result : answer["data"]["result"])
+                if (result["metric"].value("port", "") == "COM5")
+                    sample = result;
+            // A sample is [time, "value"].
+            return sample.is_object() && sample["value"][1] == "21.5";
         },
         std::chrono::seconds(40));
     EXPECT_TRUE(scraped) << body << "\n" << prometheus->log();
-    EXPECT_NE(body.find("\"job\":\"zelt-read\""), std::string::npos) << body;
+    EXPECT_EQ(sample["metric"].value("job", ""), "zelt-read") << body;
 
     prometheus.reset();
     reader.signal(SIGTERM);

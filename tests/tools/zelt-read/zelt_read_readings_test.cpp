@@ -2,6 +2,10 @@
 // several ports in turn, device paths, logs appended to, the clock, stop signals, the live line.
 #include "zelt_read_fixture.h"
 
+#include <nlohmann/json.hpp>
+
+#include <set>
+
 #include <csignal>
 #include <fstream>
 
@@ -19,9 +23,7 @@ TEST_F(ZeltReadTest, EveryFormatShowsBothReadings) {
         {"csv",
          {"time,port,celsius,fahrenheit,raw,ascii,error",
           t + R"(,COM5,25\.0,77\.0,90 01,\+25\.0C\\r,)"}},
-        {"json",
-         {R"(\{"time":")" + t +
-          R"(","port":"COM5","celsius":25\.0,"fahrenheit":77\.0,"raw":"90 01","ascii":"\+25\.0C\\r","error":null\})"}},
+        {"json", {}}, // parsed below
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.format);
@@ -29,6 +31,23 @@ TEST_F(ZeltReadTest, EveryFormatShowsBothReadings) {
             run_zelt_read({"--binary", "--ascii", "-f", row.format, "-n", "2", "-i", "0.1"});
         EXPECT_EQ(run.exit_status, 0) << run.err;
         const std::vector<std::string> lines = lines_of(run.out);
+        if (row.lines.empty()) {
+            // One object a line, each reading with both parts.
+            ASSERT_EQ(lines.size(), 2u) << run.out;
+            for (const std::string& line : lines) {
+                const auto reading = nlohmann::json::parse(line);
+                EXPECT_TRUE(matches(reading["time"].get<std::string>(), t)) << line;
+                EXPECT_EQ(reading["port"], "COM5");
+                EXPECT_EQ(reading["celsius"], 25.0);
+                EXPECT_EQ(reading["fahrenheit"], 77.0);
+                EXPECT_EQ(reading["raw"], "90 01");
+                EXPECT_EQ(reading["ascii"], "+25.0C\r");
+                EXPECT_TRUE(reading["error"].is_null());
+                EXPECT_EQ(reading.size(), 7u) << line;
+            }
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
         // The header once, then each reading.
         ASSERT_EQ(lines.size(), row.lines.size() + 1) << run.out;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -51,7 +70,7 @@ TEST_F(ZeltReadTest, ScriptedTemperaturesConvertAsTheDialogShowsThem) {
                                         "COM5,-5.5,22.1", "COM5,0.25,32.4", "COM5,-0.75,30.7"}));
 }
 
-TEST_F(ZeltReadTest, SeveralPortsAreReadInTurnEachLineNamingItsPort) {
+TEST_F(ZeltReadTest, SeveralPortsAreReadSideBySideEachLineNamingItsPort) {
     start_sim(5, {"--temp", "25"});
     start_sim(6, {"--temp", "30"});
     const std::string device = device_of(6);
@@ -73,8 +92,12 @@ TEST_F(ZeltReadTest, SeveralPortsAreReadInTurnEachLineNamingItsPort) {
         ASSERT_EQ(run.exit_status, 0) << run.err;
         const std::vector<std::string> lines = lines_of(run.out);
         ASSERT_EQ(lines.size(), 5u) << run.out;
+        // Each port on its own thread: two lines of each, in whatever order they ended.
+        std::multiset<std::string> starts;
         for (std::size_t i = 1; i < lines.size(); ++i)
-            EXPECT_EQ(csv_columns(lines[i], 1, 3), row.starts[(i - 1) % 2]) << lines[i];
+            starts.insert(csv_columns(lines[i], 1, 3));
+        EXPECT_EQ(starts.count(row.starts[0]), 2u) << run.out;
+        EXPECT_EQ(starts.count(row.starts[1]), 2u) << run.out;
     }
 }
 

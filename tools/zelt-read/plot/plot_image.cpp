@@ -1,6 +1,8 @@
 // Drawing a log with Cairo.
 #include "plot/plot_image.h"
 
+#include "platform/comm/printable.h"
+
 #include "plot/time_axis.h"
 #include "plot/value_axis.h"
 
@@ -270,7 +272,8 @@ bool draw_plot(const PlotLog& log, const std::string& path, ImageSize size, std:
         svg ? cairo_svg_surface_create(path.c_str(), size.width, size.height)
             : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        error = path + ": " + cairo_status_to_string(cairo_surface_status(surface.get()));
+        error = platform::comm::printable(path) + ": " +
+                cairo_status_to_string(cairo_surface_status(surface.get()));
         return false;
     }
     {
@@ -285,7 +288,7 @@ bool draw_plot(const PlotLog& log, const std::string& path, ImageSize size, std:
         status = cairo_surface_write_to_png(surface.get(), path.c_str());
     }
     if (status != CAIRO_STATUS_SUCCESS) {
-        error = path + ": " + cairo_status_to_string(status);
+        error = platform::comm::printable(path) + ": " + cairo_status_to_string(status);
         return false;
     }
     return true;
