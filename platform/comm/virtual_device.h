@@ -22,8 +22,8 @@ namespace platform::comm {
 //   TransmitCommChar(byte)  EscapeCommFunction(function)  SetCommBreak()  ClearCommBreak()
 //   GetCommModemStatus()  WaitCommInput(milliseconds)
 // WaitCommInput takes its time through the installed clock (platform/clock.h), a millisecond at
-// a time with the device unlocked; it ends early when bytes arrive during it, and reports input
-// when received bytes are waiting once it has passed.
+// a time with the device unlocked; it ends early when bytes arrive or the device is unplugged
+// during it, and reports input when received bytes are waiting once it has passed.
 struct CallRecord {
     std::string name;
     std::vector<std::int64_t> args;

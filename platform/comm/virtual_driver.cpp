@@ -290,6 +290,8 @@ public:
         for (DWORD passed = 0; passed < milliseconds; ++passed) {
             clock.wait_for_device(-1, Watch::input, 1);
             std::lock_guard lock(m_state.mutex);
+            if (m_state.unplugged)
+                return ERROR_DEVICE_NOT_CONNECTED;
             if (m_state.receive.size() > received_before)
                 return ERROR_SUCCESS;
         }
