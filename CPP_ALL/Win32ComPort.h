@@ -54,8 +54,8 @@ public:
     void Open(int nPortIndex) override;
     // CL_OK, or the code of MapLastError, stored.
     int OpenDevice() override;
-    // Clears both queues, drops DTR then RTS and releases the handle, which then names no
-    // device. CL_OK, or CL_ERR_CLOSE (stored) also when the port holds no device.
+    // Stops and waits for a write still in flight, clears both queues, drops DTR then RTS and
+    // releases the handle, which then names no device. CL_OK, or CL_ERR_CLOSE (stored) also when the port holds no device.
     int Close() override;
     // Fills all seven fields whatever the selector.
     void GetQueueStatus(QueueStatus* pStatus, int nSelector) override;

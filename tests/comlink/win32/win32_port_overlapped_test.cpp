@@ -54,6 +54,21 @@ TEST_F(Win32PortTest, APendingWriteThatFindsTheDeviceGoneFreesItsOverlapped) {
     EXPECT_THAT(calls(), ElementsAre("WriteFile(2)", "GetOverlappedResult(0)", "WriteFile(2)"));
 }
 
+TEST_F(Win32PortTest, CloseStopsAndWaitsForAWriteInFlight) {
+    auto port = open_port();
+    m_device->set_writes_pending(false);
+    EXPECT_EQ(port->Write("ab", 2), 2);
+    m_device->fail("GetOverlappedResult", ERROR_IO_INCOMPLETE, 1);
+    EXPECT_EQ(port->Close(), CL_OK);
+    std::vector<std::string> texts = calls();
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+                ElementsAre("WriteFile(2)", "GetOverlappedResult(0)",
+                            "PurgeComm(" + std::to_string(PURGE_TXABORT) + ")",
+                            "GetOverlappedResult(1)"));
+    EXPECT_EQ(texts.back(), "CloseHandle()");
+}
+
 TEST_F(Win32PortTest, NoTransferWaitsOnTheHandle) {
     auto port = open_port();
     m_device->set_writes_pending();
