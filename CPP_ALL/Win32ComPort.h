@@ -55,7 +55,8 @@ public:
     // CL_OK, or the code of MapLastError, stored.
     int OpenDevice() override;
     // Stops and waits for a write still in flight, clears both queues, drops DTR then RTS and
-    // releases the handle, which then names no device. CL_OK, or CL_ERR_CLOSE (stored) also when the port holds no device.
+    // releases the handle, which then names no device. CL_OK, or CL_ERR_CLOSE (stored) also when
+    // the port holds no device.
     int Close() override;
     // Fills all seven fields whatever the selector.
     void GetQueueStatus(QueueStatus* pStatus, int nSelector) override;
