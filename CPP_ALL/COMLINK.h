@@ -84,7 +84,8 @@ public:
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
-    // Called by every wait of the library between two polls. 0 or more lets the wait go on; a
+    // Called by every wait of the library between two polls, unless the port also derives from
+    // InputWait and accepts its blocking wait (InputWait.h). 0 or more lets the wait go on; a
     // negative value ends it and becomes the waiting call's result.
     virtual int Idle();
     // Brings the record of accumulated receive errors up to date from the device.

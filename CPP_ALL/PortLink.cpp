@@ -2,6 +2,7 @@
 #include "PortLink.h"
 
 #include "HandshakeState.h"
+#include "InputWait.h"
 #include "LineSettings.h"
 
 #include "platform/windows.h"
@@ -10,12 +11,25 @@
 
 namespace {
 
-// Whether at least nTimeoutMs have passed since dwStart. Unsigned subtraction keeps this right
-// across the wrap of the tick count; 0 or less has always passed.
-bool TimeoutPassed(DWORD dwStart, int nTimeoutMs) {
+// Milliseconds left of nTimeoutMs since dwStart, 0 once the time-out has passed. Unsigned
+// subtraction keeps this right across the wrap of the tick count; 0 or less has always passed.
+DWORD TimeLeft(DWORD dwStart, int nTimeoutMs) {
     if (nTimeoutMs <= 0)
-        return true;
-    return GetTickCount() - dwStart >= static_cast<DWORD>(nTimeoutMs);
+        return 0;
+    const DWORD dwElapsed = GetTickCount() - dwStart;
+    const DWORD dwTimeout = static_cast<DWORD>(nTimeoutMs);
+    return dwElapsed >= dwTimeout ? 0 : dwTimeout - dwElapsed;
+}
+
+// The port's blocking wait, or null when its waits call Idle between two polls.
+InputWait* BlockingWaitOf(ComPort* pPort) {
+    InputWait* pWait = dynamic_cast<InputWait*>(pPort);
+    return pWait != nullptr && pWait->CanWaitInput() ? pWait : nullptr;
+}
+
+// Between two polls: the blocking wait for the time left, or the port's Idle.
+int PauseBetweenPolls(ComPort* pPort, InputWait* pWait, DWORD dwLeft) {
+    return pWait != nullptr ? pWait->WaitInput(dwLeft) : pPort->Idle();
 }
 
 } // namespace
@@ -59,10 +73,12 @@ int PortLink::ReadChar(int nTimeoutMs) {
     int c = m_pPort->GetChar();
     if (c >= 0)
         return c;
+    InputWait* pWait = BlockingWaitOf(m_pPort);
     for (;;) {
-        if (TimeoutPassed(dwStart, nTimeoutMs))
+        const DWORD dwLeft = TimeLeft(dwStart, nTimeoutMs);
+        if (dwLeft == 0)
             return CL_ERR_NO_DATA;
-        int nIdle = m_pPort->Idle();
+        int nIdle = PauseBetweenPolls(m_pPort, pWait, dwLeft);
         if (nIdle < 0)
             return nIdle;
         c = m_pPort->GetChar();
@@ -78,8 +94,10 @@ int PortLink::WriteChar(unsigned char c) {
     if (m_nCharDelay == 0)
         return nResult;
     DWORD dwStart = GetTickCount();
-    while (!TimeoutPassed(dwStart, m_nCharDelay)) {
-        nResult = m_pPort->Idle();
+    InputWait* pWait = BlockingWaitOf(m_pPort);
+    for (DWORD dwLeft = TimeLeft(dwStart, m_nCharDelay); dwLeft != 0;
+         dwLeft = TimeLeft(dwStart, m_nCharDelay)) {
+        nResult = PauseBetweenPolls(m_pPort, pWait, dwLeft);
         if (nResult < 0)
             return nResult;
     }
@@ -111,10 +129,12 @@ int PortLink::Read(char* pBuffer, std::uint32_t nCount, int nTimeoutMs) {
         nRemaining -= nTaken;
     };
     take(m_pPort->Read(pBuffer, nRemaining));
+    InputWait* pWait = nRemaining != 0 ? BlockingWaitOf(m_pPort) : nullptr;
     while (nRemaining != 0) {
-        if (TimeoutPassed(dwStart, nTimeoutMs))
+        const DWORD dwLeft = TimeLeft(dwStart, nTimeoutMs);
+        if (dwLeft == 0)
             break;
-        int nIdle = m_pPort->Idle();
+        int nIdle = PauseBetweenPolls(m_pPort, pWait, dwLeft);
         if (nIdle < 0)
             return nIdle;
         take(m_pPort->Read(pBuffer + nTotal, nRemaining));

@@ -22,7 +22,9 @@ typedef std::uint16_t LineErrorFlags;
 // Waits poll the port on GetTickCount and call its Idle between two polls. The time that has
 // passed is the unsigned difference between the tick count now and at the start, so a wait ends
 // once its time-out has passed even when the 32-bit tick count wraps inside it; a time-out of 0
-// or less ends a wait at the first check.
+// or less ends a wait at the first check. A port that offers InputWait (InputWait.h) and answers
+// CanWaitInput with true is paused with WaitInput for the time left instead of Idle, so that a
+// wait blocks in the kernel until input arrives or its time runs out.
 //
 // The port is not owned and must outlive the link. A null port gives a link that never touches
 // memory through it: counts are 0, codes CL_ERR_FAILED.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "COMLINK.h"
+#include "InputWait.h"
 
 #include "platform/windows.h"
 
@@ -11,17 +12,22 @@
 // Close on Purge, LineState on SetBreak and ModemLine, ...) call them through the table of
 // operations, so a derived class that replaces one changes the others too.
 //
-// A device that goes away (unplugged, hung up) is found by the refresh that GetQueueStatus,
-// PollStatus, Read and Write make, or by a failing read or write: the port then stores
-// CL_ERR_HARDWARE, whatever it stored before, and the platform releases the device at once, so
-// that a replugged adapter gets its old name back. The handle stays the port's: every later call
-// on it fails, and Close still releases it.
+// A device that goes away (unplugged, hung up) is found by the refresh that GetQueueStatus and
+// PollStatus make, by a failing read or write, or by a pause of Idle or WaitInput: the port then
+// stores CL_ERR_HARDWARE, whatever it stored before, and the platform releases the device at
+// once, so that a replugged adapter gets its old name back. The handle stays the port's: every
+// later call on it fails, and Close still releases it.
+//
+// Overlapped transfers: at most one write is in flight, and no OVERLAPPED is handed to the
+// platform again while its transfer is in flight. Neither transfer ever waits on the handle
+// itself (which any completion on it signals): Write only asks whether its earlier write has
+// finished, and Read checks its own read until it is done.
 //
 // A port without its records (a shell built with a non-zero skip flag, or an empty port whose
 // allocation failed) reads and writes through no record: Open and the setters store (setters
 // also return) CL_ERR_FAILED, GetLineSettings writes the unconfigured defaults 19200, 'N', 8, 1,
 // Report writes only its queue line, and device calls go to a handle that names no device.
-class Win32ComPort : public ComPort {
+class Win32ComPort : public ComPort, public InputWait {
 public:
     // nRxQueueSize and nTxQueueSize keep their low 16 bits. A non-zero nSkip builds a shell:
     // no records, no device, index 0. An index outside g_portOpenCount stores CL_ERR_HARDWARE
@@ -31,8 +37,16 @@ public:
     // exactly 1 and the DCB record exists; then releases the records.
     ~Win32ComPort() override;
 
-    // Sleep(0); always 0.
+    // Pauses in the kernel until the device has input or about a millisecond has passed;
+    // 0, or CL_ERR_HARDWARE (stored) at once once the port knows its device is gone, so that a
+    // link's wait ends with it.
     int Idle() override;
+    // True for a Win32ComPort itself: a derived class keeps Idle's millisecond cadence, since
+    // its Idle may be a hook; one that leaves Idle alone may answer true as well.
+    bool CanWaitInput() override;
+    // Pauses in the kernel until input arrives or dwMilliseconds have passed (WaitCommInput);
+    // 0, or CL_ERR_HARDWARE as Idle.
+    int WaitInput(std::uint32_t dwMilliseconds) override;
     // Gathers the device's pending CE_ bits into m_dwCommErrors.
     void PollStatus() override;
     // Claims m_nPortIndex, opens the device and applies the defaults; the argument is ignored.
@@ -40,8 +54,9 @@ public:
     void Open(int nPortIndex) override;
     // CL_OK, or the code of MapLastError, stored.
     int OpenDevice() override;
-    // Clears both queues, drops DTR then RTS and releases the handle, which then names no
-    // device. CL_OK, or CL_ERR_CLOSE (stored) also when the port holds no device.
+    // Stops and waits for a write still in flight, clears both queues, drops DTR then RTS and
+    // releases the handle, which then names no device. CL_OK, or CL_ERR_CLOSE (stored) also when
+    // the port holds no device.
     int Close() override;
     // Fills all seven fields whatever the selector.
     void GetQueueStatus(QueueStatus* pStatus, int nSelector) override;
@@ -78,15 +93,17 @@ public:
     int PutChar(unsigned char c) override;
     // Bytes queued.
     int PutString(const char* pszText) override;
-    // Queues what fits in the transmit queue without waiting; fewer than nCount stores
-    // CL_ERR_SHORT_WRITE, or CL_ERR_HARDWARE when the device is gone. Returns the count queued.
+    // Queues what fits in the transmit queue without waiting, with one WriteFile of at most the
+    // queue's size; while an earlier write is still in flight nothing fits. Fewer than nCount
+    // stores CL_ERR_SHORT_WRITE, or CL_ERR_HARDWARE when the device is gone. Returns the count
+    // queued.
     int Write(const void* pData, std::uint32_t nCount) override;
     // CL_OK or CL_ERR_FAILED (not stored).
     int PutPriorityChar(unsigned char c) override;
     // 0 to 255, or CL_ERR_NO_DATA at once.
     int GetChar() override;
-    // Takes only bytes already received; 0 to nCount, never negative. Stores no code but
-    // CL_ERR_HARDWARE for a device found gone.
+    // Takes only bytes already received, with one ReadFile; 0 to nCount, never negative. Stores
+    // no code but CL_ERR_HARDWARE for a device found gone.
     int Read(void* pBuffer, std::uint32_t nCount) override;
     // nWhich non-zero clears the transmit queue; 0 with nCount 0 the receive queue; otherwise
     // drains up to nCount bytes (unsigned) and answers CL_ERR_FAILED when the limit is hit.
@@ -120,6 +137,8 @@ protected:
     DWORD m_dwCommErrors = 0;
     DWORD m_nTxQueueSize = 0;
     DWORD m_nRxQueueSize = 0;
+    BOOL m_bDeviceGone = FALSE;   // a call found the device gone; it never comes back
+    BOOL m_bWritePending = FALSE; // the last WriteFile went pending and is not known done
 
 private:
     // ClearCommError into the locals; zero counts and no error bits when the call fails.
@@ -128,6 +147,10 @@ private:
     // After a failed platform call: stores CL_ERR_HARDWARE and answers TRUE when the failure
     // says that the device has gone away.
     BOOL NoteDeviceGone();
+    // Pauses through WaitCommInput; 0, or CL_ERR_HARDWARE once the device is known gone.
+    int PauseForInput(DWORD dwMilliseconds);
+    // Whether the last write is still in flight; asks without waiting, once it went pending.
+    BOOL WriteInFlight();
 };
 
 // One row of the parity table: the interface's letter and the DCB.Parity code.

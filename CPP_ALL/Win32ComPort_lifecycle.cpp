@@ -124,6 +124,14 @@ int Win32ComPort::OpenDevice() {
 }
 
 int Win32ComPort::Close() {
+    // A write still in flight is stopped and waited for, so that its OVERLAPPED and the handle
+    // outlive it. No read is ever left in flight, so nothing else can signal the handle here.
+    if (WriteInFlight()) {
+        PurgeComm(m_hDevice, PURGE_TXABORT);
+        DWORD dwDone = 0;
+        GetOverlappedResult(m_hDevice, m_pWriteOverlapped, &dwDone, TRUE);
+        m_bWritePending = FALSE;
+    }
     Purge(0, 0);
     Purge(1, 0);
     EscapeCommFunction(m_hDevice, CLRDTR);

@@ -2,6 +2,7 @@
 #include "Win32ComPort.h"
 
 #include <cstring>
+#include <typeinfo>
 
 // How long Idle pauses when no input arrives.
 static const DWORD kIdlePauseMs = 1;
@@ -24,14 +25,47 @@ BOOL Win32ComPort::NoteDeviceGone() {
     if (GetLastError() != ERROR_DEVICE_NOT_CONNECTED)
         return FALSE;
     m_nLastError = CL_ERR_HARDWARE;
+    m_bDeviceGone = TRUE;
     return TRUE;
+}
+
+int Win32ComPort::PauseForInput(DWORD dwMilliseconds) {
+    // A device that is gone sends nothing more: the wait around this pause ends now.
+    if (m_bDeviceGone)
+        return CL_ERR_HARDWARE;
+    if (WaitCommInput(m_hDevice, dwMilliseconds) == WAIT_FAILED && NoteDeviceGone())
+        return CL_ERR_HARDWARE;
+    return 0;
 }
 
 int Win32ComPort::Idle() {
     // Pauses in the kernel until the device has input or about a millisecond has passed,
     // instead of giving up the time slice only: a wait around it sleeps, it does not spin.
-    WaitCommInput(m_hDevice, kIdlePauseMs);
-    return 0;
+    return PauseForInput(kIdlePauseMs);
+}
+
+bool Win32ComPort::CanWaitInput() {
+    // A derived class may have made Idle a hook that must run about every millisecond.
+    return typeid(*this) == typeid(Win32ComPort);
+}
+
+int Win32ComPort::WaitInput(std::uint32_t dwMilliseconds) {
+    return PauseForInput(dwMilliseconds);
+}
+
+BOOL Win32ComPort::WriteInFlight() {
+    if (!m_bWritePending)
+        return FALSE;
+    // Asks without waiting: this reads the write's own OVERLAPPED only.
+    DWORD dwDone = 0;
+    if (!GetOverlappedResult(m_hDevice, m_pWriteOverlapped, &dwDone, FALSE)) {
+        if (GetLastError() == ERROR_IO_INCOMPLETE)
+            return TRUE;
+        NoteDeviceGone();
+    }
+    // Finished or failed: either way the OVERLAPPED is free again.
+    m_bWritePending = FALSE;
+    return FALSE;
 }
 
 void Win32ComPort::PollStatus() {
@@ -95,27 +129,29 @@ int Win32ComPort::PutString(const char* pszText) {
 }
 
 int Win32ComPort::Write(const void* pData, std::uint32_t nCount) {
-    COMSTAT stat;
-    BOOL bGone = !RefreshStatus(&stat);
-    DWORD dwFree = stat.cbOutQue >= m_nTxQueueSize ? 0 : m_nTxQueueSize - stat.cbOutQue;
-    DWORD dwToWrite = nCount < dwFree ? nCount : dwFree;
-
-    DWORD dwWritten = 0;
-    DWORD dwResult;
-    if (WriteFile(m_hDevice, pData, dwToWrite, &dwWritten, m_pWriteOverlapped)) {
-        dwResult = dwWritten;
-    } else if (GetLastError() == ERROR_IO_PENDING) {
-        // Handed over and on its way: counts as queued, not waited for.
-        dwResult = dwToWrite;
-    } else {
-        dwResult = dwWritten;
-        if (NoteDeviceGone())
-            bGone = TRUE;
-        if (!RefreshStatus(&stat))
-            bGone = TRUE;
+    // While the earlier write is in flight its OVERLAPPED is not free, and the queue holds it:
+    // nothing more fits. Otherwise one WriteFile of at most the queue's size, with no count
+    // asked first: the device takes what fits (a tty hands back the rest as a short count).
+    DWORD dwResult = 0;
+    if (!WriteInFlight()) {
+        DWORD dwToWrite = nCount < m_nTxQueueSize ? nCount : m_nTxQueueSize;
+        DWORD dwWritten = 0;
+        if (WriteFile(m_hDevice, pData, dwToWrite, &dwWritten, m_pWriteOverlapped)) {
+            dwResult = dwWritten;
+        } else if (GetLastError() == ERROR_IO_PENDING) {
+            // Handed over and on its way: counts as queued, not waited for.
+            m_bWritePending = TRUE;
+            dwResult = dwToWrite;
+        } else {
+            dwResult = dwWritten;
+            if (!NoteDeviceGone()) {
+                COMSTAT stat;
+                RefreshStatus(&stat);
+            }
+        }
     }
     // A device that is gone says more than the short count it causes.
-    if (dwResult < nCount && !bGone)
+    if (dwResult < nCount && !m_bDeviceGone)
         m_nLastError = CL_ERR_SHORT_WRITE;
     return static_cast<int>(dwResult);
 }
@@ -134,21 +170,32 @@ int Win32ComPort::GetChar() {
 }
 
 int Win32ComPort::Read(void* pBuffer, std::uint32_t nCount) {
-    DWORD dwRead = 0;
-    COMSTAT stat;
-    RefreshStatus(&stat);
-    if (stat.cbInQue == 0)
+    if (nCount == 0)
         return 0;
-    DWORD dwToRead = nCount < stat.cbInQue ? nCount : stat.cbInQue;
-    if (!ReadFile(m_hDevice, pBuffer, dwToRead, &dwRead, m_pReadOverlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
-        NoteDeviceGone();
-        RefreshStatus(&stat);
+    // The time-outs of Open make a read return at once with what has arrived, so the read
+    // itself takes what is there: no receive count is asked first.
+    DWORD dwRead = 0;
+    if (ReadFile(m_hDevice, pBuffer, nCount, &dwRead, m_pReadOverlapped))
+        return static_cast<int>(dwRead);
+    if (GetLastError() != ERROR_IO_PENDING) {
+        if (!NoteDeviceGone()) {
+            COMSTAT stat;
+            RefreshStatus(&stat);
+        }
+        return 0;
     }
-    // Reads never overlap: an unfinished one is waited for here.
-    if (dwRead < dwToRead)
-        GetOverlappedResult(m_hDevice, m_pReadOverlapped, &dwRead, TRUE);
-    return static_cast<int>(dwRead);
+    // Reads never overlap: the caller's buffer is the read's until it is done. Its own
+    // OVERLAPPED is asked, without waiting on the handle, which a finishing write signals too.
+    for (;;) {
+        dwRead = 0;
+        if (GetOverlappedResult(m_hDevice, m_pReadOverlapped, &dwRead, FALSE))
+            return static_cast<int>(dwRead);
+        if (GetLastError() != ERROR_IO_INCOMPLETE) {
+            NoteDeviceGone();
+            return 0;
+        }
+        Sleep(kIdlePauseMs);
+    }
 }
 
 int Win32ComPort::Purge(int nWhich, int nCount) {

@@ -1,6 +1,7 @@
 // The conversation with the probe: commands, pauses, bounds and reply handling.
 #include "ProbeConversation.h"
 
+#include "InputWait.h"
 #include "LineSettings.h"
 #include "PortLink.h"
 #include "Win32ComPort.h"
@@ -74,14 +75,24 @@ BOOL CProbeConversation::DeviceGone() const {
     return m_rpPort != nullptr && m_rpPort->PeekLastError() == CL_ERR_HARDWARE;
 }
 
-// Polls the receive count in 1 ms steps until nBytes are waiting; FALSE when the limit passes
-// or the device is gone.
+// Polls the receive count until nBytes are waiting; FALSE when the limit passes or the device
+// is gone. Between two polls it waits on the device: until input arrives or the time left runs
+// out while nothing has come, then in 1 ms steps, since bytes already waiting end no pause. A
+// port that cannot wait on its device is polled in 1 ms sleeps.
 BOOL CProbeConversation::WaitForReply(int nBytes) {
     const DWORD dwStart = GetTickCount();
-    while (m_rpLink->RxCount() < nBytes) {
-        if (DeviceGone() || GetTickCount() - dwStart >= PROBE_REPLY_WAIT_MS)
+    InputWait* pWait = dynamic_cast<InputWait*>(m_rpPort);
+    if (pWait != nullptr && !pWait->CanWaitInput())
+        pWait = nullptr;
+    int nWaiting;
+    while ((nWaiting = m_rpLink->RxCount()) < nBytes) {
+        const DWORD dwElapsed = GetTickCount() - dwStart;
+        if (DeviceGone() || dwElapsed >= PROBE_REPLY_WAIT_MS)
             return FALSE;
-        Sleep(1);
+        if (pWait == nullptr)
+            Sleep(1);
+        else
+            pWait->WaitInput(nWaiting == 0 ? PROBE_REPLY_WAIT_MS - dwElapsed : 1);
     }
     return TRUE;
 }

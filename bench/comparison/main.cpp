@@ -64,8 +64,9 @@ std::string ratio_text(const std::vector<double>& ratios) {
 std::string value_text(const std::vector<double>& values) {
     if (values.empty())
         return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", median(values));
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g [%.3g-%.3g]", median(values), *low, *high);
     return text;
 }
 
@@ -91,8 +92,8 @@ void record_round(std::vector<Row>& rows, std::size_t first, const std::vector<F
 }
 
 void print_table(const std::vector<Row>& rows, int rounds) {
-    std::printf("\nMedians of %d interleaved rounds; ratios taken inside each round, median "
-                "[lowest-highest].\nFor MiB/s a ratio above 1 means COMLINK is faster; for "
+    std::printf("\nMedians of %d interleaved rounds, [lowest-highest]; ratios taken inside each "
+                "round.\nFor MiB/s a ratio above 1 means COMLINK is faster; for "
                 "times, below 1.\n\n",
                 rounds);
     std::printf("| What | unit | raw | COMLINK | libserialport | COMLINK/raw | "
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     using namespace comparison;
     CLI::App app{"Raw termios, COMLINK and libserialport on ptys, interleaved in one process."};
     app.set_version_flag("--version", ZELT_VERSION_STRING);
-    int rounds = 5;
+    int rounds = 9;
     std::size_t bulk_mib = 8;
     app.add_option("--rounds", rounds, "interleaved rounds (medians are taken over them)")
         ->check(CLI::Range(1, 100));

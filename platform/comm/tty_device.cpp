@@ -69,6 +69,10 @@ DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
     done = 0;
     if (count == 0)
         return ERROR_SUCCESS;
+    // A pause that watched the device until a moment ago saw nothing arrive, and no hang-up:
+    // there is nothing to read yet (as for the receive count).
+    if (quiet_pause_just_ended())
+        return ERROR_SUCCESS;
     // Raw mode with VMIN 0 and O_NONBLOCK: the read takes what has arrived and never waits,
     // whatever the time-outs say.
     m_input_announced = false;

@@ -68,7 +68,8 @@ private:
     // and its exclusive mode are released here, not when the handle closes.
     void mark_gone();
     DWORD queue_counts(DWORD& in_queue, DWORD& out_queue);
-    // True, once, when a receive count comes just after a pause that saw nothing arrive.
+    // True, once, when a receive count or a read comes just after a pause that saw nothing
+    // arrive.
     bool quiet_pause_just_ended();
     DWORD error_bits(DWORD& errors);
     DWORD set_modem_bits(int bits, bool on);

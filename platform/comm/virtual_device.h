@@ -21,8 +21,9 @@ namespace platform::comm {
 //   GetCommMask()  SetCommMask(mask)  WaitCommEvent()  ClearCommError()  PurgeComm(flags)
 //   TransmitCommChar(byte)  EscapeCommFunction(function)  SetCommBreak()  ClearCommBreak()
 //   GetCommModemStatus()  WaitCommInput(milliseconds)
-// WaitCommInput takes its time through the installed clock (platform/clock.h), with the device
-// unlocked, and reports input when received bytes are waiting once it has passed.
+// WaitCommInput takes its time through the installed clock (platform/clock.h), a millisecond at
+// a time with the device unlocked; it ends early when bytes arrive or the device is unplugged
+// during it, and reports input when received bytes are waiting once it has passed.
 struct CallRecord {
     std::string name;
     std::vector<std::int64_t> args;
@@ -36,7 +37,8 @@ public:
     // Bytes the device has "received" from the line; ReadFile takes them in order.
     void queue_receive(std::string_view bytes);
     // Bytes still waiting in the transmit queue (cbOutQue); WriteFile adds to it when
-    // the device is set to hold written bytes, see set_hold_written().
+    // the device is set to hold written bytes, see set_hold_written(). Once SetupComm has sized
+    // the queue, WriteFile takes only what fits beside them, as a tty does.
     void set_out_queue(DWORD count);
     // When true, written bytes stay in cbOutQue (and are captured) instead of leaving at once.
     void set_hold_written(bool hold);

@@ -67,6 +67,13 @@ public:
         std::lock_guard lock(m_state.mutex);
         if (DWORD error = begin("WriteFile", {count}); error != ERROR_SUCCESS)
             return error;
+        // Like a tty, the device takes what fits beside the bytes still queued (once SetupComm
+        // gave the queue a size) and leaves the rest out of the count.
+        if (m_state.out_size != 0) {
+            DWORD room =
+                m_state.out_queue >= m_state.out_size ? 0 : m_state.out_size - m_state.out_queue;
+            count = std::min(count, room);
+        }
         m_state.sent.append(static_cast<const char*>(data), count);
         if (m_state.hold_written)
             m_state.out_queue += count;
@@ -265,15 +272,29 @@ public:
 
     DWORD wait_input(DWORD milliseconds) override {
         DWORD error = ERROR_SUCCESS;
+        std::size_t received_before = 0;
         {
             std::lock_guard lock(m_state.mutex);
             error = begin("WaitCommInput", {milliseconds});
+            received_before = m_state.receive.size();
         }
-        // The device has no descriptor: the pause is the clock's, with the device unlocked
-        // so that a test clock can deliver bytes while it passes.
-        clock_for_timing().wait_for_device(-1, Watch::input, milliseconds);
-        if (error != ERROR_SUCCESS)
-            return error;
+        // The device has no descriptor: the pause is the clock's, a millisecond at a time with
+        // the device unlocked, so that a test clock can deliver bytes while it passes; bytes
+        // that arrive end it, as input ends a pause on a tty.
+        Clock& clock = clock_for_timing();
+        if (error != ERROR_SUCCESS || milliseconds == 0) {
+            clock.wait_for_device(-1, Watch::input, milliseconds);
+            if (error != ERROR_SUCCESS)
+                return error;
+        }
+        for (DWORD passed = 0; passed < milliseconds; ++passed) {
+            clock.wait_for_device(-1, Watch::input, 1);
+            std::lock_guard lock(m_state.mutex);
+            if (m_state.unplugged)
+                return ERROR_DEVICE_NOT_CONNECTED;
+            if (m_state.receive.size() > received_before)
+                return ERROR_SUCCESS;
+        }
         std::lock_guard lock(m_state.mutex);
         return m_state.receive.empty() ? ERROR_TIMEOUT : ERROR_SUCCESS;
     }

@@ -12,7 +12,7 @@ TEST_F(Win32PortTest, WriteOfNothingCallsWriteFileAndKeepsTheLastError) {
     auto port = open_port();
     EXPECT_EQ(port->Write("", 0), 0);
     EXPECT_EQ(port->PeekLastError(), CL_OK);
-    EXPECT_THAT(calls(), ElementsAre("ClearCommError()", "WriteFile(0)"));
+    EXPECT_THAT(calls(), ElementsAre("WriteFile(0)"));
 }
 
 struct WriteCase {
@@ -29,7 +29,8 @@ TEST_P(WriteRoomTest, HandsOverWhatFitsAndReportsAShortWrite) {
     EXPECT_EQ(port->Write("0123456789", 10), GetParam().expected);
     EXPECT_EQ(m_device->sent(), std::string("0123456789").substr(0, GetParam().expected));
     EXPECT_EQ(port->PeekLastError(), GetParam().expected < 10 ? CL_ERR_SHORT_WRITE : CL_OK);
-    EXPECT_EQ(calls().back(), "WriteFile(" + std::to_string(GetParam().expected) + ")");
+    // One call: no count is asked first, the device takes what fits.
+    EXPECT_THAT(calls(), ElementsAre("WriteFile(10)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Queue, WriteRoomTest,
@@ -51,20 +52,20 @@ TEST_F(Win32PortTest, FailedWriteRefreshesAgainAndReportsAShortWrite) {
     m_device->fail("WriteFile", ERROR_GEN_FAILURE, 1);
     EXPECT_EQ(port->Write("abc", 3), 0);
     EXPECT_EQ(port->PeekLastError(), CL_ERR_SHORT_WRITE);
-    EXPECT_THAT(calls(), ElementsAre("ClearCommError()", "WriteFile(3)", "ClearCommError()"));
+    EXPECT_THAT(calls(), ElementsAre("WriteFile(3)", "ClearCommError()"));
 }
 
 TEST_F(Win32PortTest, ReadTakesOnlyWhatHasArrived) {
     auto port = open_port();
     char buffer[10] = {};
     EXPECT_EQ(port->Read(buffer, sizeof buffer), 0);
-    EXPECT_THAT(calls(), ElementsAre("ClearCommError()"));
+    EXPECT_THAT(calls(), ElementsAre("ReadFile(10)"));
 
     m_device->queue_receive("abc");
     m_device->clear_calls();
     EXPECT_EQ(port->Read(buffer, sizeof buffer), 3);
     EXPECT_EQ(std::string(buffer, 3), "abc");
-    EXPECT_THAT(calls(), ElementsAre("ClearCommError()", "ReadFile(3)"));
+    EXPECT_THAT(calls(), ElementsAre("ReadFile(10)"));
 
     m_device->queue_receive("0123456789ABC");
     EXPECT_EQ(port->Read(buffer, sizeof buffer), 10);
@@ -231,8 +232,9 @@ TEST_F(Win32PortTest, FailedRefreshYieldsZeroCountsAndNoErrors) {
     EXPECT_EQ(status.nRxCount, 0);
     EXPECT_EQ(status.nTxCount, 0);
     EXPECT_EQ(status.wBlockFlags, 0);
+    // A read asks no count first: it takes what is there all the same.
     char buffer[4];
-    EXPECT_EQ(port->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port->Read(buffer, sizeof buffer), 3);
     EXPECT_EQ(port->GetChar(), CL_ERR_NO_DATA);
     EXPECT_EQ(port->m_dwCommErrors, 0u);
 }

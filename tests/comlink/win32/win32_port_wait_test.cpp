@@ -1,5 +1,5 @@
-// The link's timed waits over a Win32ComPort on a pty: between two polls the port's Idle
-// pauses in the kernel, so a wait that nothing ends takes about one pause a millisecond.
+// The link's timed waits over a Win32ComPort on a pty: the port blocks in the kernel once for
+// the time left, and a device that is gone (the peer closed) ends the wait at once.
 #include "PortLink.h"
 #include "Win32ComPort.h"
 #include "mapped_pty.h"
@@ -7,16 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace comlink_test {
 namespace {
 
 constexpr int kWaitIndex = 12;
 constexpr int kTimeoutMs = 50;
-// One pause or yield per millisecond of the time-out, with room for the first and last.
-constexpr unsigned kMostClockCalls = kTimeoutMs + 10;
+// One blocking pause for the whole time-out, and one more should a signal cut it short.
+constexpr unsigned kMostClockCalls = 2;
 
 // The system clock, counting every sleep and pause made through it.
 class CountingClock final : public platform::Clock {
@@ -58,7 +60,9 @@ const WaitCase kWaitCases[] = {
          char buffer[3];
          return link.Read(buffer, 2, kTimeoutMs);
      },
-     0},
+     CL_ERR_HARDWARE},
+    {"ReadCharOnAPortWhoseDeviceIsGone", true,
+     [](PortLink& link) { return link.ReadChar(kTimeoutMs); }, CL_ERR_HARDWARE},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) {
@@ -88,6 +92,25 @@ TEST_P(Win32PortWait, TimedWaitPausesInsteadOfSpinning) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Win32PortWait, ::testing::ValuesIn(kWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32PortWait, PeerClosingDuringTheWaitEndsItWithHardware) {
+    Win32ComPort port(kWaitIndex, 4096, 2048, 0);
+    ASSERT_EQ(port.PeekLastError(), CL_OK);
+    PortLink link(&port);
+    std::thread peer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_pty.close_master();
+    });
+
+    CountingClock clock;
+    platform::ScopedClock scoped(clock);
+    char buffer[3];
+    // Without the hang-up ending it, the wait would return 0 after 20 s.
+    EXPECT_EQ(link.Read(buffer, 2, 20000), CL_ERR_HARDWARE);
+    peer.join();
+    EXPECT_LE(clock.calls(), kMostClockCalls);
+    EXPECT_EQ(port.PeekLastError(), CL_ERR_HARDWARE);
+}
 
 } // namespace
 } // namespace comlink_test

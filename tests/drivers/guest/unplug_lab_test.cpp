@@ -25,13 +25,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The real clock, counting the program's Sleep calls.
+// The real clock, counting the program's Sleep calls and pauses on a device.
 class CountingClock final : public platform::Clock {
 public:
     std::uint32_t tick_count() override { return platform::system_clock().tick_count(); }
     void sleep(std::uint32_t milliseconds) override {
         ++m_sleeps;
         platform::system_clock().sleep(milliseconds);
+    }
+    platform::DeviceWait wait_for_device(int fd, platform::Watch watch,
+                                         std::uint32_t milliseconds) override {
+        ++m_sleeps;
+        return platform::system_clock().wait_for_device(fd, watch, milliseconds);
     }
     unsigned sleeps() const { return m_sleeps; }
 

@@ -1,0 +1,59 @@
+// The wait for a reading's reply: it waits on the device for input, with the 2 s bound, instead
+// of polling the receive count every millisecond.
+#include "conversation_fixture.h"
+
+#include <algorithm>
+
+namespace conversation_test {
+namespace {
+
+class ReplyWaitTest : public ConversationTest {
+protected:
+    int count_calls(const std::string& text) const {
+        std::vector<std::string> calls = m_device->call_texts();
+        return static_cast<int>(std::count(calls.begin(), calls.end(), text));
+    }
+};
+
+TEST_F(ReplyWaitTest, WaitsOnTheDeviceOnceUntilTheReplyComes) {
+    const struct {
+        int button;
+        int field;
+        const char* shown;
+        std::uint32_t took; // the reply's 40 ms, and the ASCII settle after it
+        // Receive counts: before the command (stale bytes), before the wait, after it, and
+        // after the ASCII settle.
+        int counts;
+    } cases[] = {
+        {IDC_READ_BINARY, IDC_BINARY, "77.0", 40, 3},
+        {IDC_READ_ASCII, IDC_ASCII, "+25.0C\r", 40 + 30, 4},
+    };
+    open_port();
+    m_clock.set_delay(40);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.shown);
+        m_device->clear_calls();
+        const std::uint32_t start = m_clock.now();
+        driver().click(row.button);
+        EXPECT_EQ(text(row.field), row.shown);
+        EXPECT_EQ(m_clock.now() - start, row.took);
+        EXPECT_EQ(count_calls("WaitCommInput(2000)"), 1);
+        EXPECT_EQ(count_calls("ClearCommError()"), row.counts);
+    }
+}
+
+TEST_F(ReplyWaitTest, ADeviceUnpluggedDuringTheWaitEndsItAtOnce) {
+    open_port();
+    m_clock.set_delay(5000);
+    const std::uint32_t start = m_clock.now();
+    m_clock.set_sleep_hook([&](std::uint32_t) {
+        if (m_clock.now() - start == 20)
+            m_device->unplug();
+    });
+    driver().click(IDC_READ_BINARY);
+    EXPECT_EQ(text(IDC_BINARY), "Device gone");
+    EXPECT_EQ(m_clock.now() - start, 20u);
+}
+
+} // namespace
+} // namespace conversation_test
