@@ -3,14 +3,18 @@
 
 #include "PortLink.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace zelt_read {
 namespace {
 
-// How often a quiet window looks at the receive count: fine enough for windows of 50 ms and
-// more, and a fifth of the wake-ups of the reply wait's 1 ms steps.
-const std::chrono::milliseconds k_quiet_step{5};
+// The longest a quiet window waits in one go, so that a stop is seen within it.
+const std::chrono::milliseconds k_stop_check{100};
+
+// Whole milliseconds, rounded up, so that a wait never ends before its window.
+int whole_ms(std::chrono::steady_clock::duration duration) {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
+}
 
 ReadFailure failure_of(ProbeReadResult result) {
     switch (result) {
@@ -68,31 +72,32 @@ bool ProbePort::drain_until_quiet(std::chrono::milliseconds window,
     auto last_byte = start;
     char discard[256];
     for (;;) {
-        const int waiting = m_pLink->RxCount();
         const auto now = Clock::now();
-        if (waiting > 0) {
-            const int taken = m_pLink->Read(discard, sizeof discard, 0);
-            if (taken > 0)
-                m_bytes_dropped += static_cast<unsigned long>(taken);
-            last_byte = now;
-        } else if (now - last_byte >= window) {
+        if (now - last_byte >= window)
             return true;
-        }
         if (now - start >= limit || m_stop.load())
             return false;
-        std::this_thread::sleep_for(k_quiet_step);
+        // Blocks in the kernel until a byte comes or the window (or the stop check) is up.
+        const auto wait = std::min<Clock::duration>(window - (now - last_byte), k_stop_check);
+        const int c = m_pLink->ReadChar(whole_ms(wait));
+        if (c >= 0) {
+            const int taken = m_pLink->Read(discard, sizeof discard - 1, 0);
+            m_bytes_dropped += 1 + static_cast<unsigned long>(std::max(taken, 0));
+            last_byte = Clock::now();
+        } else if (c != CL_ERR_NO_DATA) {
+            // The device is gone: nothing more comes, and the next command finds out.
+            return true;
+        }
     }
 }
 
 bool ProbePort::stray_bytes_within(std::chrono::milliseconds window) {
-    const auto end = std::chrono::steady_clock::now() + window;
-    for (;;) {
-        if (m_pLink->RxCount() > 0)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(k_quiet_step);
-    }
+    // A stray byte is taken here and counted; reply_stands_alone drains the rest.
+    const int c = m_pLink->ReadChar(static_cast<int>(window.count()));
+    if (c < 0)
+        return false;
+    ++m_bytes_dropped;
+    return true;
 }
 
 bool ProbePort::reply_stands_alone() {
