@@ -41,7 +41,8 @@ public:
     // CL_OK, or the code of MapLastError, stored.
     int OpenDevice() override;
     // Clears both queues, drops DTR then RTS and releases the handle, which then names no
-    // device. CL_OK, or CL_ERR_CLOSE (stored) also when the port holds no device.
+    // device. CL_OK, also when the port holds no device (INVALID_HANDLE_VALUE closes with
+    // success), or CL_ERR_CLOSE (stored) when the handle cannot be closed.
     int Close() override;
     // Fills all seven fields whatever the selector.
     void GetQueueStatus(QueueStatus* pStatus, int nSelector) override;
