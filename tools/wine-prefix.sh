@@ -28,7 +28,7 @@ start)
     wine64=$(find_wine_program wine64)
     wineserver=$(find_wine_program wineserver)
     if [[ ! -f $prefix/system.reg ]]; then
-        echo "wine-prefix: making $prefix (once; about a minute)"
+        echo "wine-prefix: making $prefix (once; some seconds)"
         rm -rf "$prefix"
         mkdir -p "$prefix"
         # Wine's output goes to a log: the server it starts must not hold the caller's output open.

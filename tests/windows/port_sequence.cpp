@@ -3,6 +3,7 @@
 // tests can compare the rows of both.
 //   port_sequence sequence PORT MISSING   PORT: the served COM number; MISSING: one with no device
 //   port_sequence wait PORT               figures of the pause WaitCommInput makes
+//   port_sequence bulk PORT               64 KiB written in 1 KiB blocks to a slow sink
 // The peer answers 'R' with 90 01 at once, 'D' with 90 01 after 200 ms, 'F' with "FIVE!", and
 // echoes every other byte.
 #include "LineSettings.h"
@@ -379,6 +380,52 @@ int Wait(int nPort) {
     return 0;
 }
 
+// The byte at `position` of the bulk transfer.
+char BulkByte(std::uint32_t position) {
+    return static_cast<char>(position % 251);
+}
+
+int Bulk(int nPort) {
+    SequencePort port(nPort - 1, 4096, 2048, 0);
+    if (port.PeekLastError() != CL_OK) {
+        Row("open.error", port.PeekLastError());
+        return 1;
+    }
+    PortLink link(&port);
+    link.WriteChar('S');
+    const std::uint32_t kTotal = 64 * 1024;
+    std::string data(kTotal, '\0');
+    for (std::uint32_t i = 0; i < kTotal; ++i)
+        data[i] = BulkByte(i);
+
+    std::uint32_t nSent = 0;
+    int nShort = 0;
+    const DWORD dwStart = GetTickCount();
+    while (nSent < kTotal && GetTickCount() - dwStart < 30000) {
+        const std::uint32_t nBlock = kTotal - nSent < 1024 ? kTotal - nSent : 1024;
+        const int nQueued = link.Write(data.data() + nSent, nBlock);
+        nSent += static_cast<std::uint32_t>(nQueued);
+        if (static_cast<std::uint32_t>(nQueued) < nBlock) {
+            ++nShort;
+            port.Idle();
+        }
+    }
+    Row("bulk.sent", static_cast<long>(nSent));
+    // A short write stores CL_ERR_SHORT_WRITE; nothing else may have failed.
+    const int nError = port.TakeLastError();
+    Row("bulk.error", nError == CL_ERR_SHORT_WRITE ? CL_OK : nError);
+    QueueStatus status{};
+    do {
+        Sleep(10);
+        port.GetQueueStatus(&status, 7);
+    } while (status.nTxCount != 0 && GetTickCount() - dwStart < 30000);
+    Row("bulk.drained", status.nTxCount);
+    Row("bulk.short_writes", nShort > 0 ? "some" : "none");
+    // The sink is slow: give it the time to take the last bytes before the port goes.
+    Sleep(1500);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -387,6 +434,8 @@ int main(int argc, char** argv) {
         return Sequence(std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "wait" && argc == 3)
         return Wait(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: port_sequence sequence PORT MISSING | wait PORT\n");
+    if (mode == "bulk" && argc == 3)
+        return Bulk(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: port_sequence sequence PORT MISSING | wait PORT | bulk PORT\n");
     return 2;
 }

@@ -35,9 +35,17 @@ void write_all(int fd, const std::string& bytes) {
     }
 }
 
-void answer(int master, const char* data, ssize_t count, std::deque<DelayedReply>& delayed) {
+void answer(int master, const char* data, ssize_t count, std::deque<DelayedReply>& delayed,
+            ServedRun& run, bool& sink) {
     for (ssize_t i = 0; i < count; ++i) {
+        if (sink) {
+            run.sunk.push_back(data[i]);
+            continue;
+        }
         switch (data[i]) {
+        case 'S':
+            sink = true;
+            break;
         case 'R':
             write_all(master, "\x90\x01");
             break;
@@ -103,6 +111,7 @@ ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& comma
     char buffer[4096];
     int status = 0;
     bool exited = false;
+    bool sink = false;
     while (out_open || err_open) {
         const Clock::time_point now = Clock::now();
         if (now >= end) {
@@ -118,9 +127,9 @@ ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& comma
                          {err_open ? err_pipe[0] : -1, POLLIN, 0}};
         ::poll(fds, 3, 5);
         if ((fds[0].revents & POLLIN) != 0) {
-            ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+            ssize_t n = ::read(pty.master(), buffer, sink ? 256 : sizeof buffer);
             if (n > 0)
-                answer(pty.master(), buffer, n, delayed);
+                answer(pty.master(), buffer, n, delayed, run, sink);
         }
         // Helpers the program started (Wine's services) may keep its output open after it ends.
         if (!exited && ::waitpid(child, &status, WNOHANG) == child) {

@@ -279,12 +279,42 @@ TEST_F(WineTest, PausesSleepAndInputEndsThem) {
         std::printf("[ figure   ] %s %s\n", name.c_str(), value.c_str());
     // A second of 1 ms pauses: each sleeps at least its millisecond, none spins.
     EXPECT_LE(std::atoi(rows.at("quiet.pauses").c_str()), 1100);
-    EXPECT_GE(std::atoi(rows.at("quiet.timeouts").c_str()),
-              std::atoi(rows.at("quiet.pauses").c_str()) - 2);
+    // Nearly all end by their time (under Wine a pause now and then ends early).
+    EXPECT_GE(std::atoi(rows.at("quiet.timeouts").c_str()) * 10,
+              std::atoi(rows.at("quiet.pauses").c_str()) * 9);
     EXPECT_GE(std::atoi(rows.at("readchar.ms").c_str()), 1000);
     // Unread input ends the first pause; the two after it sleep (Wine reports it again at once).
     EXPECT_EQ(rows.at("unread.results"), "0 0 0 ");
     EXPECT_GE(std::atoi(rows.at("unread.ms").c_str()), 50);
+}
+
+// Blocks written faster than the peer takes them: every byte arrives, once and in order, on
+// Wine as on the stand-in. Wine (like the stand-in on a pty) completes each write at once with
+// what the line took, so no write stays pending here; pending writes are not shown under Wine.
+TEST_F(WineTest, BulkWritesToASlowPeerArriveWholeAndInOrder) {
+    std::string expected(64 * 1024, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>(i % 251);
+    for (const bool on_wine : {true, false}) {
+        SCOPED_TRACE(on_wine ? "Wine" : "stand-in");
+        ServedRun run;
+        if (on_wine) {
+            run = run_wine({"bulk", std::to_string(m_com)}, sequence_exe(), m_com);
+        } else {
+            MappedPty pty(m_com);
+            run = run_served(pty, {ZELT_NATIVE_SEQUENCE, "bulk", std::to_string(m_com)},
+                             kRunDeadline);
+        }
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const auto rows = as_map(run);
+        EXPECT_EQ(rows.at("bulk.sent"), std::to_string(expected.size()));
+        EXPECT_EQ(rows.at("bulk.error"), "0");
+        EXPECT_EQ(rows.at("bulk.drained"), "0");
+        std::printf("[ bulk     ] %s: short writes %s\n", on_wine ? "Wine" : "stand-in",
+                    rows.at("bulk.short_writes").c_str());
+        ASSERT_EQ(run.sunk.size(), expected.size());
+        EXPECT_TRUE(run.sunk == expected) << "bytes out of order or changed";
+    }
 }
 
 TEST_F(WineTest, ProgramsBuiltAgainstTheZipTalkToThePort) {
