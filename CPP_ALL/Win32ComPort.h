@@ -55,8 +55,9 @@ public:
     // CL_OK, or the code of MapLastError, stored.
     int OpenDevice() override;
     // Stops and waits for a write still in flight, clears both queues, drops DTR then RTS and
-    // releases the handle, which then names no device. CL_OK, or CL_ERR_CLOSE (stored) also when
-    // the port holds no device.
+    // releases the handle, which then names no device. CL_OK, also when the port holds no device
+    // (INVALID_HANDLE_VALUE closes with success), or CL_ERR_CLOSE (stored) when the handle cannot
+    // be closed.
     int Close() override;
     // Fills all seven fields whatever the selector.
     void GetQueueStatus(QueueStatus* pStatus, int nSelector) override;

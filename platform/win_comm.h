@@ -168,6 +168,7 @@ inline constexpr DWORD CBR_115200 = 115200;
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE template_file);
 // Releases the device; the handle names nothing afterwards. Also for a device that has gone.
+// INVALID_HANDLE_VALUE, the current process's pseudo-handle on Windows, closes with success.
 BOOL CloseHandle(HANDLE handle);
 // Takes up to to_read bytes of those already received and returns at once, whatever the
 // time-outs; *read gets the count (read must not be null). overlapped may be null.

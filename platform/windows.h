@@ -3,6 +3,13 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// wnsprintfA, the bounded formatter of the library's report (shlwapi.dll).
+#include <shlwapi.h>
+
+// Our addition (platform/win32/wait_comm_input.cpp): pauses until the port has received bytes
+// that no earlier pause announced, or until `milliseconds` have passed. WAIT_OBJECT_0,
+// WAIT_TIMEOUT, or WAIT_FAILED with the last error, as on our stand-in (platform/win_comm.h).
+DWORD WaitCommInput(HANDLE handle, DWORD milliseconds);
 #else
 #include "platform/win_types.h"
 #include "platform/win_errors.h"

@@ -21,6 +21,9 @@ ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
 ZELT_TEST_PACKAGES+=(openbox x11-utils desktop-file-utils)
 # The comparison benchmark (bench/comparison) measures COMLINK against libserialport.
 ZELT_TEST_PACKAGES+=(libserialport-dev)
+# COMLINK for Windows (tests/windows): cross-built for both architectures and run under Wine;
+# wine32 needs the i386 architecture, which ensure_packages adds.
+ZELT_TEST_PACKAGES+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 wine32:i386)
 
 # ensure_packages <who> <package...>: installs the missing ones with apt-get when run as root,
 # else prints the command to run. Returns non-zero when something is still missing.
@@ -40,6 +43,10 @@ ensure_packages() {
     if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
         echo "$who: installing ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
+        if [[ " ${missing[*]}" == *:i386* ]] &&
+            ! dpkg --print-foreign-architectures | grep -qx i386; then
+            dpkg --add-architecture i386
+        fi
         apt-get update -qq || true
         apt-get install -y -qq "${missing[@]}" || {
             echo "$who: apt-get install failed" >&2

@@ -64,6 +64,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD /*access*/, DWORD /*share_mode*/,
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    // The value is also the current process's pseudo-handle, which closes with success.
+    if (handle == INVALID_HANDLE_VALUE)
+        return TRUE;
     std::shared_ptr<Device> device = platform::comm::remove_handle(handle);
     if (!device)
         return finish(ERROR_INVALID_HANDLE);

@@ -182,7 +182,9 @@ TEST_F(Win32PortTest, SecondCloseReachesNoDevice) {
                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     m_device->clear_calls();
-    EXPECT_EQ(port->Close(), CL_ERR_CLOSE);
+    // Closing INVALID_HANDLE_VALUE succeeds, as it does on Windows.
+    EXPECT_EQ(port->Close(), CL_OK);
+    EXPECT_EQ(port->PeekLastError(), CL_OK);
     port.reset();
     EXPECT_THAT(calls(), IsEmpty());
     EXPECT_TRUE(m_device->is_open());

@@ -80,7 +80,8 @@ TEST_P(NoRecordTest, TransfersMoveNothing) {
     EXPECT_EQ(port->Purge(0, 3), CL_OK);
     EXPECT_EQ(port->Write("ab", 2), 0);
     EXPECT_EQ(port->PeekLastError(), CL_ERR_SHORT_WRITE);
-    EXPECT_EQ(port->Close(), CL_ERR_CLOSE);
+    // No device to release: closing INVALID_HANDLE_VALUE succeeds, as it does on Windows.
+    EXPECT_EQ(port->Close(), CL_OK);
     EXPECT_TRUE(m_device->calls().empty());
 }
 

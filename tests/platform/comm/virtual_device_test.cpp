@@ -270,6 +270,20 @@ TEST(HandleTable, ClosedStaleAndMadeUpHandlesAreInvalid) {
     remove_all_virtual_ports();
 }
 
+// INVALID_HANDLE_VALUE is also the current process's pseudo-handle, which closes with success
+// and changes nothing; every other call still refuses it.
+TEST(HandleTable, ClosingInvalidHandleValueSucceedsAsForTheProcessPseudoHandle) {
+    SetLastError(ERROR_BUSY);
+    EXPECT_TRUE(CloseHandle(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+    EXPECT_TRUE(CloseHandle(INVALID_HANDLE_VALUE));
+    DWORD mask = 0;
+    EXPECT_FALSE(GetCommMask(INVALID_HANDLE_VALUE, &mask));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(CloseHandle(nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(LastError, IsKeptPerThread) {
     SetLastError(ERROR_BUSY);
     DWORD seen_there = 1;
