@@ -173,7 +173,16 @@ int Win32ComPort::Read(void* pBuffer, std::uint32_t nCount) {
     if (nCount == 0)
         return 0;
     // The time-outs of Open make a read return at once with what has arrived, so the read
-    // itself takes what is there: no receive count is asked first.
+    // itself takes what is there: no receive count is asked first, except where the system's
+    // read may wait all the same (COMM_READ_ASKS_COUNT_FIRST, platform/windows.h).
+    if (COMM_READ_ASKS_COUNT_FIRST) {
+        COMSTAT stat;
+        RefreshStatus(&stat);
+        if (stat.cbInQue == 0)
+            return 0;
+        if (nCount > stat.cbInQue)
+            nCount = stat.cbInQue;
+    }
     DWORD dwRead = 0;
     if (ReadFile(m_hDevice, pBuffer, nCount, &dwRead, m_pReadOverlapped))
         return static_cast<int>(dwRead);

@@ -330,16 +330,13 @@ TEST_F(WineTest, BulkWritesToASlowPeerArriveWhole) {
     SCOPED_TRACE("Wine");
     const ServedRun run =
         check_bulk_run(run_wine({"bulk", std::to_string(m_com)}, sequence_exe(), m_com));
-    const std::string departure = first_departure(run.sunk);
-    if (!departure.empty())
-        std::printf("[ order    ] Wine: %s (see the test below)\n", departure.c_str());
+    EXPECT_EQ(first_departure(run.sunk), "");
 }
 
-// Disabled until the write path keeps one write in flight at a time. Now and then (one run in
-// two to four here) the bytes arrive in another order under Wine, all of them there: Write counts
-// a pending write as queued and starts the next on the same OVERLAPPED, Wine runs both, and a
-// later block reaches the line first (seen: from byte 16384 on, bytes of another block).
-TEST_F(WineTest, DISABLED_BulkWritesToASlowPeerArriveInOrder) {
+// A write that goes pending under Wine is finished before the next one starts. When Write started
+// the next on the same OVERLAPPED while the first was in flight, Wine ran both and a later block
+// reached the line first in one run of two to four (from byte 16384 on, bytes of another block).
+TEST_F(WineTest, BulkWritesToASlowPeerArriveInOrder) {
     for (int run_number = 0; run_number < 4; ++run_number) {
         SCOPED_TRACE(run_number);
         const ServedRun run =
