@@ -13,8 +13,10 @@ ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" "${ZELT_DESKTOP_PACKAGES[@]}" libg
 ZELT_TEST_PACKAGES+=(prometheus)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
-# The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.
-ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
+# The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian; zelt-read's
+# systemd unit checked with systemd-analyze and its system-call filter with strace (the alert
+# rules with prometheus' promtool).
+ZELT_TEST_PACKAGES+=(dpkg-dev lintian systemd strace)
 # The comparison benchmark (bench/comparison) measures COMLINK against libserialport.
 ZELT_TEST_PACKAGES+=(libserialport-dev)
 
