@@ -55,14 +55,26 @@ install(FILES ${PROJECT_BINARY_DIR}/package/COMLINKConfig.cmake
               ${PROJECT_BINARY_DIR}/package/COMLINKConfigVersion.cmake
         DESTINATION ${COMLINK_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config: the prefix is found from the file's own place, so an installed tree can move.
-file(RELATIVE_PATH COMLINK_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
-     ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" COMLINK_PC_PREFIX "${COMLINK_PC_PREFIX}")
+# pkg-config: `cmake --install` writes a file that finds the prefix from its own place, so an
+# installed tree can move; the Debian package (CPack sets COMLINK_PC_FOR_PACKAGE) says
+# prefix=/usr, as Debian's own .pc files do.
+file(RELATIVE_PATH COMLINK_PC_UP ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" COMLINK_PC_UP "${COMLINK_PC_UP}")
+set(COMLINK_PC_PREFIX "\${pcfiledir}/${COMLINK_PC_UP}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/comlink.pc.in ${PROJECT_BINARY_DIR}/package/comlink.pc
                @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/package/comlink.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+set(COMLINK_PC_PREFIX /usr)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/comlink.pc.in
+               ${PROJECT_BINARY_DIR}/package/deb/comlink.pc @ONLY)
+install(CODE "
+    if(COMLINK_PC_FOR_PACKAGE)
+        set(comlink_pc \"${PROJECT_BINARY_DIR}/package/deb/comlink.pc\")
+    else()
+        set(comlink_pc \"${PROJECT_BINARY_DIR}/package/comlink.pc\")
+    endif()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
+         TYPE FILE FILES \"\${comlink_pc}\")
+    " COMPONENT dev)
 
 set(COMLINK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libcomlink-dev)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md

@@ -4,6 +4,8 @@
 #   tools    zelt-tools        comlink-ports, zelt-sim (and every tool installed with COMPONENT tools)
 #   runtime  libcomlink1       the shared library
 #   dev      libcomlink-dev    headers, static library, CMake package, pkg-config file, examples
+# Each package with programs or a shared library has a <package>-dbgsym (.ddeb) beside it with
+# their debug symbols, found by build ID under /usr/lib/debug/.build-id.
 # zelt-gui only recommends zelt-gui-desktop, so a box without a display installs no Qt.
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr for Debian's multiarch library folder.
 set(ZELT_PACKAGE_MAINTAINER "The Zelt GUI developers <zelt-gui@example.org>")
@@ -44,7 +46,17 @@ set(CPACK_PACKAGE_VERSION ${ZELT_PACKAGE_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# CPack strips what it installs itself, after moving the debug symbols to the -dbgsym package
+# (CPACK_STRIP_FILES would strip them first, and leave nothing to move).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# CPack 3.25 writes the -dbgsym packages' md5sums with its own staging paths and no copyright:
+# a post-build script rebuilds them as Debian expects.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb/dbgsym.cmake)
+set(CPACK_ZELT_DBGSYM_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/deb/dbgsym.sh)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# comlink.pc with prefix=/usr (cmake/ComlinkInstall.cmake).
+set(CPACK_CUSTOM_INSTALL_VARIABLES COMLINK_PC_FOR_PACKAGE=ON)
 set(CPACK_COMPONENTS_ALL ${ZELT_PACKAGE_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -89,9 +101,14 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION
 "serial port tools for COMLINK programs and Zelt GUI
 comlink-ports lists the serial devices, maps them as COM ports and says why
 a port cannot be opened; zelt-sim simulates a Korvex-Zelt probe on a
-pseudo-terminal, for trying programs without the probe.
+pseudo-terminal, for trying programs without the probe; zelt-read reads the
+probe for logs, plots and Prometheus, also as the service zelt-read@N
+(COM N), with alert rules in /usr/share/zelt-tools/prometheus.
 
 ${dialout}")
+# The user of zelt-read@.service, made by postinst.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/systemd/postinst ${PROJECT_SOURCE_DIR}/packaging/systemd/postrm)
 
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
 "COMLINK serial link library

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const int number = argc > 1 ? std::atoi(argv[1]) : 5;
     if (number < 1) {
         std::fprintf(stderr, "usage: %s [COM number]\n", argv[0]);
-        return 2;
+        return 64; // EX_USAGE
     }
 
     // The port opens in its constructor; the outcome is in its last error.

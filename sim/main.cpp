@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     if (!log.opened_ok()) {
         std::fprintf(stderr, "zelt-sim: cannot open log file %s\n",
                      parsed.options.log_path.c_str());
-        return 2;
+        return 1;
     }
     sim::ProbeSession session(parsed.options, log);
     return session.run();

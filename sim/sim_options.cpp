@@ -13,7 +13,8 @@
 namespace sim {
 namespace {
 
-constexpr int k_usage_error = 2;
+// EX_USAGE, the bad-command-line status of every tool here.
+constexpr int k_usage_error = 64;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
@@ -148,7 +149,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments,
     app.set_version_flag("--version", std::string("zelt-sim ") + ZELT_VERSION_STRING);
     app.footer("Replies are sent only while the line runs at 9600 baud; at any other rate\n"
                "commands are logged and ignored. Exit codes: 0 stopped by a signal or the end\n"
-               "of input, 1 the pty or the COM entry could not be made, 2 bad command line.");
+               "of input, 1 the pty, the COM entry or the log could not be made, 64 bad command\n"
+               "line.");
     add_options(app, options, raw);
 
     auto fail = [&](const std::string& message) {

@@ -14,8 +14,10 @@ ZELT_TEST_PACKAGES=("${ZELT_RUN_PACKAGES[@]}" "${ZELT_DESKTOP_PACKAGES[@]}" libg
 ZELT_TEST_PACKAGES+=(prometheus nlohmann-json3-dev)
 # The kernel-driver lab (tests/drivers): the virtual machine, the guest's shell, the monitor's JSON.
 ZELT_TEST_PACKAGES+=(qemu-system-x86 busybox-static nlohmann-json3-dev)
-# The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian.
-ZELT_TEST_PACKAGES+=(dpkg-dev lintian)
+# The Debian packages: dependencies from dpkg-shlibdeps, the check with lintian; zelt-read's
+# systemd unit checked with systemd-analyze and its system-call filter with strace (the alert
+# rules with prometheus' promtool).
+ZELT_TEST_PACKAGES+=(dpkg-dev lintian systemd strace)
 # The desktop dialog under a window manager (tests/ui/qt): openbox, and xprop to read its hints.
 # desktop-file-validate checks the desktop entry.
 ZELT_TEST_PACKAGES+=(openbox x11-utils desktop-file-utils)

@@ -2,13 +2,16 @@
 # Builds the Debian packages of a build folder and checks them as a user of Debian would.
 #   tools/test-packages.sh [BUILD_DIR]      (default build; configure it with -DCMAKE_INSTALL_PREFIX=/usr)
 # 1. cpack -G DEB into BUILD_DIR/packages;
-# 2. zelt-gui needs no desktop library, and only recommends zelt-gui-desktop;
+# 2. zelt-gui needs no desktop library, and only recommends zelt-gui-desktop; the programs and the
+#    library are stripped, their debug symbols in the -dbgsym packages (.ddeb) by build ID;
 # 3. as root: apt-get install ./*.deb into this machine, comlink-ports --help, zelt-sim --version,
-#    zelt-gui loading its desktop module,
+#    zelt-gui loading its desktop module, the user and unit of zelt-read@.service (systemd-analyze
+#    verify), the alert rules (promtool test rules), the bash completions, comlink.pc's prefix,
 #    the talk_to_probe example built with pkg-config against the installed libcomlink-dev and run
 #    against the installed zelt-sim, then the packages removed again (skipped, and said so, when
 #    not root);
-# 4. lintian: no error (warnings are printed; the README lists them).
+# 4. lintian: no error, for the packages and the -dbgsym packages (warnings are printed; the
+#    README lists them).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd) || exit 2
@@ -40,6 +43,32 @@ for deb in "${debs[@]}"; do
     [[ $(dpkg-deb -f "$deb" Description) == *dialout* ]] ||
         fail "$(basename "$deb"): the description does not name the dialout group"
 done
+
+step "stripped, with the debug symbols in -dbgsym"
+ddebs=("$out"/*.ddeb)
+[[ -e ${ddebs[0]} ]] || fail "cpack made no -dbgsym package"
+ls -1 "${ddebs[@]}"
+unpacked=$out/unpacked
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+for deb in "${debs[@]}" "${ddebs[@]}"; do
+    dpkg-deb -x "$deb" "$unpacked" || fail "$(basename "$deb") cannot be unpacked"
+done
+for package in libcomlink1 zelt-tools zelt-gui; do
+    compgen -G "$out/$package-dbgsym_*.ddeb" >/dev/null || fail "no $package-dbgsym package"
+done
+while IFS= read -r -d '' elf; do
+    [[ $(file -b "$elf") == ELF* ]] || continue
+    name=${elf#"$unpacked"}
+    readelf -S "$elf" | grep -q '\.debug_info' && fail "$name carries its debug symbols"
+    readelf -S "$elf" | grep -q '\.gnu_debuglink' || fail "$name has no debug link"
+    id=$(readelf -n "$elf" 2>/dev/null | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+    debug=$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [[ -n $id && -f $debug ]] || fail "$name: no debug file for build ID '$id'"
+    readelf -S "$debug" | grep -q '\.debug_info' || fail "$name: ${debug#"$unpacked"} has no debug_info"
+    echo "$name: stripped; symbols in ${debug#"$unpacked"}"
+done < <(find "$unpacked/usr/bin" "$unpacked/usr/lib" -path "$unpacked/usr/lib/debug" -prune -o \
+    -type f -print0)
 
 remove_packages() {
     local installed=() p
@@ -84,9 +113,32 @@ else
         grep -q "no display can be reached" "$work/gui.log" ||
             { cat "$work/gui.log"; fail "the installed zelt-gui did not load its desktop module"; }
     fi
-    for page in zelt-gui comlink-ports zelt-sim; do
+    for page in zelt-gui comlink-ports zelt-sim zelt-read; do
         [[ -f /usr/share/man/man1/$page.1.gz ]] || fail "no manual page $page(1)"
     done
+
+    step "zelt-read as a service"
+    id -nG zelt-read 2>/dev/null | grep -qw dialout || fail "postinst made no user zelt-read in dialout"
+    echo "user: $(id zelt-read)"
+    [[ $(getent passwd zelt-read | cut -d: -f7) == */nologin ]] || fail "the user zelt-read can log in"
+    # The installed unit, found on systemd's own search path, its manual page installed too.
+    if ! systemd-analyze verify zelt-read@5.service >"$work/verify.log" 2>&1 || [[ -s $work/verify.log ]]; then
+        cat "$work/verify.log"
+        fail "systemd-analyze verify zelt-read@5.service failed or warned"
+    fi
+    rules=/usr/share/zelt-tools/prometheus
+    (cd "$rules" && promtool test rules zelt-read.rules.test.yml) >"$work/rules.log" 2>&1 ||
+        { cat "$work/rules.log"; fail "the installed alert rules fail their tests"; }
+    echo "systemd-analyze verify: no warning; promtool test rules: passed"
+
+    step "bash completions, comlink.pc"
+    for tool in comlink-ports zelt-read zelt-sim; do
+        completion=/usr/share/bash-completion/completions/$tool
+        bash -c "source '$completion' && complete -p $tool" >/dev/null ||
+            fail "no bash completion for $tool"
+    done
+    [[ $(pkg-config --variable=prefix comlink) == /usr ]] ||
+        fail "comlink.pc: prefix is $(pkg-config --variable=prefix comlink), not /usr"
 
     step "an example against the installed library and zelt-sim"
     examples=/usr/share/doc/libcomlink-dev/examples
@@ -111,12 +163,13 @@ else
     wait "$sim_pid" 2>/dev/null
     sim_pid=
     remove_packages || fail "apt-get remove failed"
-    [[ ! -e /usr/bin/comlink-ports && ! -e /usr/include/comlink/COMLINK.h ]] ||
+    [[ ! -e /usr/bin/comlink-ports && ! -e /usr/include/comlink/COMLINK.h &&
+       ! -e /usr/lib/systemd/system/zelt-read@.service ]] ||
         fail "files left behind after removal"
 fi
 
 step "lintian"
 command -v lintian >/dev/null || fail "lintian is missing: sudo apt-get install lintian"
-lintian --fail-on error "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$out/lintian.log"
+lintian --fail-on error "${debs[@]}" "${ddebs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$out/lintian.log"
 ((PIPESTATUS[0] == 0)) || fail "lintian reports errors (log: $out/lintian.log)"
 echo "test-packages: packages built, installed, used, removed; lintian: no error"

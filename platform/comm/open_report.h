@@ -1,5 +1,6 @@
-// Where the outcome of opening a COM port is told. The default writes a failure's line to
-// standard error; a front end installs its own hook to show the reason beside the dialog.
+// Where the outcome of opening a COM port is told. The library prints nothing by itself: a
+// program installs a hook (print_open_failure for standard error, a front end its own to show the
+// reason beside the dialog) or reads last_open_failure() after an open fails.
 #pragma once
 
 #include <string>
@@ -12,8 +13,12 @@ namespace platform::comm {
 // reports its line, the first good ClearCommError (or a close before it) reports success.
 using OpenReportHook = void (*)(const char* line);
 
-// Installs `hook` (null restores the default) and returns the one it replaces.
+// Installs `hook` (null: none) and returns the one it replaces (null when there was none).
 OpenReportHook set_open_report_hook(OpenReportHook hook);
+
+// A ready-made hook for command-line programs: a failure's line and a line feed on standard
+// error, nothing for a success.
+void print_open_failure(const char* line);
 
 // Records `line` as this thread's last open outcome and hands it to the installed hook; empty
 // means the open succeeded.

@@ -83,7 +83,7 @@ TEST(SimOptions, RejectsBadCommandLinesAndNeedsAFolder) {
         EXPECT_EQ(!parsed.exit_code.has_value(), row.good)
             << testing::PrintToString(row.arguments) << ": " << parsed.output;
         if (!row.good) {
-            EXPECT_EQ(parsed.exit_code, 2) << testing::PrintToString(row.arguments);
+            EXPECT_EQ(parsed.exit_code, 64) << testing::PrintToString(row.arguments);
             EXPECT_EQ(parsed.output.rfind("zelt-sim: ", 0), 0u) << parsed.output;
         }
     }
@@ -121,7 +121,7 @@ TEST(SimProgram, HelpAndVersionOnStandardOutputErrorsOnStandardError) {
     EXPECT_EQ(version.out, std::string("zelt-sim ") + ZELT_VERSION_STRING + "\n");
 
     auto bad = run_sim({"--ports-dir", "/tmp", "--split", "x"});
-    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.status, 64);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err.rfind("zelt-sim: bad --split", 0), 0u) << bad.err;
 }
@@ -266,7 +266,7 @@ TEST(SimProgram, RefusesToRunWithoutAPortsFolder) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(WEXITSTATUS(status), 64);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ int run_comlink_ports(const std::vector<std::string>& arguments, const ToolConte
                "/etc/comlink/ports; without an entry, /dev/ttyS<n-1> unless that is the console.\n"
                "map and unmap use the first of the first two folders, or /etc with --system.\n"
                "Exit codes: 0 done (doctor: the port can be used); 1 refused, failed, or the\n"
-               "port cannot be used; 2 bad command line.");
+               "port cannot be used; 64 bad command line.");
 
     std::string number;
     std::string device;

@@ -13,7 +13,7 @@ namespace tools::ports {
 // Exit codes of comlink-ports.
 inline constexpr int k_exit_done = 0;    // done; doctor: the port can be used
 inline constexpr int k_exit_refused = 1; // refused, failed, or the port cannot be used
-inline constexpr int k_exit_usage = 2;   // bad command line
+inline constexpr int k_exit_usage = 64;  // bad command line (EX_USAGE, as every tool here)
 
 // Zelt GUI opens COM1 to COM16.
 inline constexpr int k_dialog_last_port = 16;

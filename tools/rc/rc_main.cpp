@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// EX_USAGE, the bad-command-line status of every tool here.
+constexpr int k_exit_usage = 64;
+
+} // namespace
+
 int main(int argc, char** argv) {
     CLI::App cli{"Compiles a resource script into C++ tables of its resources.", "zelt-rc"};
     std::string input, output, function_name;
@@ -21,7 +28,14 @@ int main(int argc, char** argv) {
     cli.add_option("--function", function_name, "the name of the function that returns them")
         ->required();
     cli.add_option("-I", include_dirs, "a folder searched for #include and ICON files");
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& success) {
+        return cli.exit(success);
+    } catch (const CLI::ParseError& error) {
+        cli.exit(error);
+        return k_exit_usage;
+    }
 
     const auto text = tools::rc::read_disk_file(input);
     if (!text) {

@@ -1,4 +1,5 @@
-// The port-report hook: the platform's default first, then the front end's notice.
+// The port-report hook: the line on standard error (or to the hook installed before), then the
+// front end's notice.
 #include "ui/startup/port_report.h"
 #include "ui/model/frontend.h"
 #include "ui/model/modal_loop.h"
@@ -17,6 +18,8 @@ int s_control_id = 0;
 void report_to_front_end(const char* line) {
     if (s_platform_report != nullptr)
         s_platform_report(line);
+    else
+        platform::comm::print_open_failure(line);
     FrontEnd* front_end = current_front_end();
     if (front_end == nullptr)
         return;

@@ -1,7 +1,8 @@
 // The open-report hook hears exactly one outcome per open: a failure at once, a failure in the
 // device's first calls (the first configuration, the first receive count), or success once the
 // first receive count works. last_open_failure() gives the same text to library callers, per
-// thread. CreateFileA also opens a device by its path.
+// thread; the library prints nothing unless a program installs print_open_failure. CreateFileA
+// also opens a device by its path.
 #include "mapped_pty.h"
 #include "platform/comm/open_report.h"
 
@@ -113,7 +114,7 @@ TEST(OpenOutcome, LastFailureBelongsToTheThreadThatOpened) {
     EXPECT_EQ(CreateFileA(missing.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           0, nullptr),
               INVALID_HANDLE_VALUE);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing + ": No such file or directory\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the library prints nothing";
     EXPECT_EQ(last_open_failure(), missing + ": No such file or directory");
     std::string other_thread = "unset";
     std::thread([&] { other_thread = last_open_failure(); }).join();
@@ -125,6 +126,26 @@ TEST(OpenOutcome, LastFailureBelongsToTheThreadThatOpened) {
     EXPECT_TRUE(receive_count(handle));
     EXPECT_EQ(last_open_failure(), "") << "a good open clears it";
     CloseHandle(handle);
+}
+
+TEST(OpenOutcome, ThePrintingHookWritesEachFailureAsALineOnStandardError) {
+    TempFolder folder;
+    std::string missing = (folder.path() / "ttyUSB8").string();
+    const OpenReportHook previous = set_open_report_hook(print_open_failure);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateFileA(missing.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing + ": No such file or directory\n");
+
+    MappedPty pty(55);
+    ::testing::internal::CaptureStderr();
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(receive_count(handle));
+    CloseHandle(handle);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a success prints nothing";
+    EXPECT_EQ(set_open_report_hook(previous), &print_open_failure);
 }
 
 TEST(OpenByPath, DevicePathsOpenDirectlyAndThroughLinks) {
@@ -139,9 +160,8 @@ TEST(OpenByPath, DevicePathsOpenDirectlyAndThroughLinks) {
         DWORD written = 0;
         EXPECT_TRUE(WriteFile(handle, "B", 1, &written, nullptr)) << path;
         EXPECT_EQ(pty.read_master(1, std::chrono::seconds(5)), "B") << path;
-        ::testing::internal::CaptureStderr();
         EXPECT_EQ(pty.open(), INVALID_HANDLE_VALUE) << "the same device by its COM name";
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("in use by"), std::string::npos);
+        EXPECT_NE(last_open_failure().find("in use by"), std::string::npos) << last_open_failure();
         CloseHandle(handle);
     }
     SetLastError(ERROR_SUCCESS);

@@ -37,8 +37,8 @@ HANDLE open_name(const std::string& name) {
                        FILE_FLAG_OVERLAPPED, nullptr);
 }
 
-// Opens `name`, expects a refusal with `error`, and returns the line it reported (on standard
-// error and through last_open_failure), checked to be exactly one line.
+// Opens `name`, expects a refusal with `error`, and returns the line it reported through
+// last_open_failure, checked to be exactly one line; the library itself prints nothing.
 std::string refused_line(const std::string& name, DWORD error) {
     ::testing::internal::CaptureStderr();
     HANDLE handle = open_name(name);
@@ -47,9 +47,11 @@ std::string refused_line(const std::string& name, DWORD error) {
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
     EXPECT_EQ(GetLastError(), error) << name;
-    EXPECT_EQ(printed, last_open_failure() + "\n") << name;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    return last_open_failure();
+    EXPECT_EQ(printed, "") << name;
+    const std::string line = last_open_failure();
+    EXPECT_FALSE(line.empty()) << name;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0) << line;
+    return line;
 }
 
 std::string com_name(int com_number) {

@@ -1,6 +1,7 @@
 // The tty driver on ptys: exclusive opening, refused entries, a peer hanging up, the missing
 // modem lines of a pty, and bytes exchanged both ways without loss.
 #include "mapped_pty.h"
+#include "platform/comm/open_report.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,9 @@ TEST(TtyOpen, SecondOpenerIsDeniedAndExclusiveModeEndsWithTheHandle) {
     ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
 
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(pty.open(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    std::string diagnostic = ::testing::internal::GetCapturedStderr();
+    std::string diagnostic = platform::comm::last_open_failure();
     EXPECT_NE(diagnostic.find("COM31 ("), std::string::npos) << diagnostic;
     EXPECT_NE(diagnostic.find("in use by"), std::string::npos) << diagnostic;
 
@@ -91,13 +91,12 @@ TEST(TtyOpen, EntriesThatAreNotTerminalsAreRefusedAndNeverWritten) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.com);
-        ::testing::internal::CaptureStderr();
         EXPECT_EQ(test_support::open_com(row.com), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), row.error);
-        std::string line = ::testing::internal::GetCapturedStderr();
+        std::string line = platform::comm::last_open_failure();
         EXPECT_EQ(line.rfind("COM" + std::to_string(row.com) + " (", 0), 0u) << line;
         EXPECT_NE(line.find(row.reason), std::string::npos) << line;
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line";
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0) << "one line";
     }
     std::string content;
     std::getline(std::ifstream(file), content);

@@ -66,7 +66,7 @@ TEST_F(ComlinkPortsTest, DoctorFindsEveryReasonAPortCannotBeUsed) {
         std::string verdict = result.out.substr(last_line == std::string::npos ? 0 : last_line + 1);
         EXPECT_EQ(verdict.rfind(row.verdict, 0), 0u) << row.target << ":\n" << result.out;
     }
-    EXPECT_EQ(run({"doctor", "ttyUSB0"}).code, 2);
+    EXPECT_EQ(run({"doctor", "ttyUSB0"}).code, 64);
 }
 
 TEST_F(ComlinkPortsTest, DoctorGivesTheAdviceOfEachPermissionCase) {

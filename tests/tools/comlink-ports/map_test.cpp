@@ -28,9 +28,9 @@ TEST_F(ComlinkPortsTest, MapRefusesWhatIsNoPortAndWritesNothing) {
         {{"map", "7", "/etc"}, 1, "/etc: not a terminal device (a folder)"},
         {{"map", "7", dev("null")}, 1, dev("null") + ": not a terminal device (a mem device)"},
         {{"map", "7", "/dev/ptmx"}, 1, "/dev/ptmx: not a port: the pseudo-terminal multiplexer"},
-        {{"map", "0", dev("ttyUSB0")}, 2, "not a COM number: 0 (1 to 9999, as 5 or COM5)"},
-        {{"map", "LPT1", dev("ttyUSB0")}, 2, "not a COM number: LPT1"},
-        {{"map", "5"}, 2, "DEVICE is required"},
+        {{"map", "0", dev("ttyUSB0")}, 64, "not a COM number: 0 (1 to 9999, as 5 or COM5)"},
+        {{"map", "LPT1", dev("ttyUSB0")}, 64, "not a COM number: LPT1"},
+        {{"map", "5"}, 64, "DEVICE is required"},
     };
     for (const Row& row : rows) {
         CommandResult result = run(row.arguments);

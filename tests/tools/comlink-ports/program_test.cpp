@@ -20,8 +20,8 @@ TEST(ComlinkPortsProgram, HelpVersionAndExitCodes) {
         {{"--help"}, 0, "Serial ports for COMLINK programs", ""},
         {{"map", "--help"}, 0, "make COMN open DEVICE", ""},
         {{"--version"}, 0, std::string("comlink-ports ") + ZELT_VERSION_STRING + "\n", ""},
-        {{"frobnicate"}, 2, "", "comlink-ports: "},
-        {{"map", "5"}, 2, "", "comlink-ports: DEVICE is required"},
+        {{"frobnicate"}, 64, "", "comlink-ports: "},
+        {{"map", "5"}, 64, "", "comlink-ports: DEVICE is required"},
         {{"doctor", "/etc/passwd"}, 1, "  X device  /etc/passwd: not a terminal device", ""},
         {{"list"}, 0, "Serial devices:\n", ""},
     };

@@ -1,6 +1,6 @@
-// The port report on its way up: the platform's own report first, then the front end's notice
-// about the chosen control, the shown dialog marked for repainting; removing the hook gives the
-// platform its own report back.
+// The port report on its way up: the hook installed before (else standard error) first, then the
+// front end's notice about the chosen control, the shown dialog marked for repainting; removing
+// the hook gives the one before back.
 #include "test_dialog_fixture.h"
 
 #include "platform/comm/open_report.h"
@@ -55,6 +55,18 @@ TEST_F(PortReportTest, RemovingTheHookLeavesThePlatformItsOwnReport) {
     platform::comm::report_open_outcome("COM7 (/dev/ttyS6): busy");
     EXPECT_EQ(platform_reports(), std::vector<std::string>{"COM7 (/dev/ttyS6): busy"});
     EXPECT_EQ(m_session.front_end().notice(), "");
+}
+
+TEST_F(PortReportTest, WithNoHookBeforeTheLineGoesToStandardError) {
+    remove_port_report_hook();
+    platform::comm::set_open_report_hook(nullptr);
+    install_port_report_hook(IDC_NAME);
+    ::testing::internal::CaptureStderr();
+    platform::comm::report_open_outcome("COM9 (/dev/ttyS8): busy");
+    EXPECT_EQ(m_session.front_end().notice(), "COM9 (/dev/ttyS8): busy");
+    platform::comm::report_open_outcome("");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "COM9 (/dev/ttyS8): busy\n");
+    EXPECT_TRUE(platform_reports().empty());
 }
 
 } // namespace
