@@ -3,6 +3,7 @@
 
 #include "platform/windows.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,10 +40,28 @@ namespace {
 // that making a port allocates nothing.
 ComPort* g_pNewestLivePort = nullptr;
 
+// Held while the list above or the open counts change, so that ports may be made, opened and
+// destroyed on different threads. A spin lock: its holders run a few instructions, and it needs
+// nothing of a thread library.
+std::atomic_flag g_portBookBusy = ATOMIC_FLAG_INIT;
+
+class PortBookGuard {
+public:
+    PortBookGuard() {
+        while (g_portBookBusy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~PortBookGuard() { g_portBookBusy.clear(std::memory_order_release); }
+    PortBookGuard(const PortBookGuard&) = delete;
+    PortBookGuard& operator=(const PortBookGuard&) = delete;
+};
+
 } // namespace
 
 ComPort::ComPort()
-    : m_nPortIndex(0), m_nLastError(CL_OK), m_pPrevLive(nullptr), m_pNextLive(g_pNewestLivePort) {
+    : m_nPortIndex(0), m_nLastError(CL_OK), m_pPrevLive(nullptr), m_pNextLive(nullptr) {
+    PortBookGuard guard;
+    m_pNextLive = g_pNewestLivePort;
     std::memcpy(m_wCountsAtBirth, g_portOpenCount, sizeof m_wCountsAtBirth);
     if (g_pNewestLivePort != nullptr)
         g_pNewestLivePort->m_pPrevLive = this;
@@ -50,6 +69,7 @@ ComPort::ComPort()
 }
 
 ComPort::~ComPort() {
+    PortBookGuard guard;
     if (m_pPrevLive != nullptr)
         m_pPrevLive->m_pNextLive = m_pNextLive;
     else
@@ -94,6 +114,7 @@ int ComPort::TakeLastError() {
 bool ComPort::RaiseOpenCount() {
     if (!PortIndexInTable(m_nPortIndex) || HoldsOpenCount())
         return false;
+    PortBookGuard guard;
     ++g_portOpenCount[m_nPortIndex];
     m_nHeldIndex = m_nPortIndex;
     return true;

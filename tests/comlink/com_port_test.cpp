@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace comlink_test {
 namespace {
@@ -265,6 +267,38 @@ INSTANTIATE_TEST_SUITE_P(
         UnimplementedCase{"Purge", [](ComPort& p) { p.Purge(0, 0); }, 283},
         UnimplementedCase{"Report", [](ComPort& p) { p.Report([](const char*) {}); }, 285}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace comlink_test
+
+namespace comlink_test {
+namespace {
+
+// Ports made, counted and destroyed on several threads at once (zelt-read reads each port on a
+// thread of its own) keep the list of live ports and the table whole.
+TEST_F(OpenCountTest, PortsOnSeveralThreadsKeepTheTableWhole) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    for (int index = 20; index < 20 + kThreads; ++index)
+        g_portOpenCount[index] = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int round = 0; round < kRounds; ++round) {
+                CountingPort port;
+                port.m_nPortIndex = 20 + t;
+                port.RaiseOpenCount();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int index = 20; index < 20 + kThreads; ++index)
+        EXPECT_EQ(g_portOpenCount[index], 0) << index;
+    CountingPort last;
+    last.m_nPortIndex = 20;
+    EXPECT_TRUE(last.RaiseOpenCount());
+}
 
 } // namespace
 } // namespace comlink_test
