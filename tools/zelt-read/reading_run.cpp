@@ -88,6 +88,7 @@ private:
     std::optional<Exit> prepare_outputs();
     std::optional<Exit> open_ports();
     std::optional<Exit> start_metrics();
+    std::optional<Exit> write_line(LineSink& sink, const std::string& line);
     std::optional<Exit> write_record(const ReadingRecord& record);
     std::optional<Exit> write_textfile();
     void read_port(ProbePort& port);
@@ -263,37 +264,31 @@ std::optional<Exit> Run::write_textfile() {
     return Exit::cannot_write;
 }
 
+std::optional<Exit> Run::write_line(LineSink& sink, const std::string& line) {
+    switch (sink.write_line(line)) {
+    case WriteResult::written:
+        break;
+    case WriteResult::closed:
+        // Whoever read the lines (a FIFO's reader, a pipe) has gone: the run ends as if stopped.
+        m_reader_gone = true;
+        m_stop.request();
+        break;
+    case WriteResult::failed:
+        report("cannot write " + sink.error());
+        return Exit::cannot_write;
+    }
+    return std::nullopt;
+}
+
 std::optional<Exit> Run::write_record(const ReadingRecord& record) {
     const std::string line = format_record(record, m_options.format);
     m_outputs.live.clear();
-    if (m_outputs.to_file && !m_reader_gone) {
-        switch (m_outputs.file.write_line(line)) {
-        case WriteResult::written:
-            break;
-        case WriteResult::closed:
-            // The reader of a FIFO has gone: the run ends as if stopped.
-            m_reader_gone = true;
-            m_stop.request();
-            break;
-        case WriteResult::failed:
-            report("cannot write " + m_outputs.file.error());
-            return Exit::cannot_write;
-        }
-    }
-    if (m_outputs.to_standard && !m_reader_gone) {
-        switch (m_outputs.standard.write_line(line)) {
-        case WriteResult::written:
-            break;
-        case WriteResult::closed:
-            // Whoever read the lines has gone: the run ends as if stopped.
-            m_reader_gone = true;
-            m_stop.request();
-            break;
-        case WriteResult::failed:
-            report("cannot write " + m_outputs.standard.error());
-            return Exit::cannot_write;
-        }
-    }
+    if (m_outputs.to_file && !m_reader_gone)
+        if (auto exit = write_line(m_outputs.file, line))
+            return exit;
+    if (m_outputs.to_standard && !m_reader_gone)
+        if (auto exit = write_line(m_outputs.standard, line))
+            return exit;
     m_outputs.live.record(record);
     m_outputs.live.draw();
     return std::nullopt;
