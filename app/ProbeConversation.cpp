@@ -39,7 +39,16 @@ const int kAsciiReplyLength = 5;
 
 CProbeConversation::CProbeConversation(ComPort*& rpPort, PortLink*& rpLink,
                                        LineSettings*& rpSettings)
-    : m_rpPort(rpPort), m_rpLink(rpLink), m_rpSettings(rpSettings), m_dwBytesDropped(0) {}
+    : m_rpPort(rpPort), m_rpLink(rpLink), m_rpSettings(rpSettings), m_dwBytesDropped(0),
+      m_pStop(nullptr) {}
+
+void CProbeConversation::SetStopFlag(const std::atomic<bool>* pStop) {
+    m_pStop = pStop;
+}
+
+BOOL CProbeConversation::StopRequested() const {
+    return m_pStop != nullptr && m_pStop->load();
+}
 
 void CProbeConversation::DeleteObjects() {
     // Guards restore what they saved while the port is still open.
@@ -75,10 +84,10 @@ BOOL CProbeConversation::DeviceGone() const {
     return m_rpPort != nullptr && m_rpPort->PeekLastError() == CL_ERR_HARDWARE;
 }
 
-// Polls the receive count until nBytes are waiting; FALSE when the limit passes or the device
-// is gone. Between two polls it waits on the device: until input arrives or the time left runs
-// out while nothing has come, then in 1 ms steps, since bytes already waiting end no pause. A
-// port that cannot wait on its device is polled in 1 ms sleeps.
+// Polls the receive count until nBytes are waiting; FALSE when the limit passes, the device
+// is gone or a stop is requested. Between two polls it waits on the device: until input arrives or
+// the time left runs out while nothing has come, then in 1 ms steps, since bytes already waiting
+// end no pause. A port that cannot wait on its device is polled in 1 ms sleeps.
 BOOL CProbeConversation::WaitForReply(int nBytes) {
     const DWORD dwStart = GetTickCount();
     InputWait* pWait = dynamic_cast<InputWait*>(m_rpPort);
@@ -87,12 +96,16 @@ BOOL CProbeConversation::WaitForReply(int nBytes) {
     int nWaiting;
     while ((nWaiting = m_rpLink->RxCount()) < nBytes) {
         const DWORD dwElapsed = GetTickCount() - dwStart;
-        if (DeviceGone() || dwElapsed >= PROBE_REPLY_WAIT_MS)
+        if (DeviceGone() || dwElapsed >= PROBE_REPLY_WAIT_MS || StopRequested())
             return FALSE;
-        if (pWait == nullptr)
+        if (pWait == nullptr) {
             Sleep(1);
-        else
-            pWait->WaitInput(nWaiting == 0 ? PROBE_REPLY_WAIT_MS - dwElapsed : 1);
+            continue;
+        }
+        DWORD dwWait = nWaiting == 0 ? PROBE_REPLY_WAIT_MS - dwElapsed : 1;
+        if (m_pStop != nullptr && dwWait > PROBE_STOP_CHECK_MS)
+            dwWait = PROBE_STOP_CHECK_MS;
+        pWait->WaitInput(dwWait);
     }
     return TRUE;
 }
@@ -182,6 +195,8 @@ ProbeReadResult CProbeConversation::ReadBinary(ProbeBinaryReading* pReading) {
     int nRead = 0;
     if (bArrived)
         nRead = m_rpLink->Read(szReply, kBinaryReplyLength, kReadTimeoutMs);
+    else if (StopRequested())
+        return PROBE_READ_STOPPED;
     else
         DropUnansweredReply();
 
@@ -203,6 +218,8 @@ ProbeReadResult CProbeConversation::ReadAscii(char* pszText) {
     DropWaitingBytes();
     SendCommand(CMD_READ_ASCII);
     if (!WaitForReply(kAsciiReplyLength)) {
+        if (StopRequested())
+            return PROBE_READ_STOPPED;
         DropUnansweredReply();
         return FailedReading();
     }

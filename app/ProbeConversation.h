@@ -5,6 +5,8 @@
 
 #include "ProbeReading.h"
 
+#include <atomic>
+
 class ComPort;
 class LineSettings;
 class PortLink;
@@ -32,6 +34,9 @@ void DeleteSerialObjects();
 // A probe answers within a second; a reading that has not arrived after this is given up.
 #define PROBE_REPLY_WAIT_MS 2000
 
+// With a stop flag set, the longest one wait on the device lasts before the flag is looked at.
+#define PROBE_STOP_CHECK_MS 100
+
 // Outcomes of CProbeConversation::Open.
 enum ProbeOpenResult {
     PROBE_OPEN_NO_PORT,      // no port made, or its set-up failed: "COM%d:No Port"
@@ -43,9 +48,10 @@ enum ProbeOpenResult {
 // Outcomes of the two readings.
 enum ProbeReadResult {
     PROBE_READ_OK,
-    PROBE_READ_NO_PORT,    // no Open Port has brought a port up
-    PROBE_READ_NO_REPLY,   // the reply did not come within the bound, or came short
-    PROBE_READ_DEVICE_GONE // the port's device went away (CL_ERR_HARDWARE): no wait, no reading
+    PROBE_READ_NO_PORT,     // no Open Port has brought a port up
+    PROBE_READ_NO_REPLY,    // the reply did not come within the bound, or came short
+    PROBE_READ_DEVICE_GONE, // the port's device went away (CL_ERR_HARDWARE): no wait, no reading
+    PROBE_READ_STOPPED      // the stop flag was set while the reply was awaited (see SetStopFlag)
 };
 
 // A binary reading: the two bytes in the order received and the temperature they carry.
@@ -80,6 +86,11 @@ public:
     // is always zero-terminated; waits at most PROBE_REPLY_WAIT_MS for the first five bytes.
     ProbeReadResult ReadAscii(char* pszText);
 
+    // A flag that, once set, ends a reply wait within PROBE_STOP_CHECK_MS with
+    // PROBE_READ_STOPPED, without the grace for a late reply. The dialog sets none: its waits
+    // run their bound. The flag must outlive the conversation or be reset to nullptr.
+    void SetStopFlag(const std::atomic<bool>* pStop);
+
     // TRUE once an Open has brought the port up to the point of identifying.
     BOOL HasOpenPort() const;
 
@@ -90,6 +101,7 @@ public:
 private:
     void SendCommand(BYTE bCommand);
     BOOL DeviceGone() const;
+    BOOL StopRequested() const;
     BOOL WaitForReply(int nBytes);
     ProbeReadResult FailedReading() const;
     int DiscardBytes(int nCount);
@@ -101,4 +113,5 @@ private:
     PortLink*& m_rpLink;
     LineSettings*& m_rpSettings;
     DWORD m_dwBytesDropped;
+    const std::atomic<bool>* m_pStop;
 };

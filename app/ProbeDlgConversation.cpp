@@ -72,6 +72,7 @@ void CProbeDlg::OnReadBinary() {
         m_strBinary = kNoPortOpenText;
         break;
     case PROBE_READ_NO_REPLY:
+    case PROBE_READ_STOPPED: // the dialog sets no stop flag
         m_strBinary = kNoReplyText;
         break;
     case PROBE_READ_DEVICE_GONE:
@@ -104,6 +105,7 @@ void CProbeDlg::OnReadAscii() {
         m_strAscii = kNoPortOpenText;
         break;
     case PROBE_READ_NO_REPLY:
+    case PROBE_READ_STOPPED: // the dialog sets no stop flag
         m_strAscii = kNoReplyText;
         break;
     case PROBE_READ_DEVICE_GONE:

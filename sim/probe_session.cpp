@@ -132,6 +132,10 @@ void ProbeSession::handle_command(unsigned char command) {
         m_log.line("ignored: line at " + line_text + ", probe listens at 9600");
         return;
     }
+    if (m_options.mute_after != 0 && m_commands > m_options.mute_after) {
+        m_log.line("muted: no reply after command " + std::to_string(m_options.mute_after));
+        return;
+    }
     std::string reply = m_model.reply_to(command);
     if (reply.empty())
         return;

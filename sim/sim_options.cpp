@@ -87,6 +87,9 @@ void add_options(CLI::App& app, SimOptions& options, RawArguments& raw) {
     app.add_option("--hangup-after", options.hangup_after,
                    "hang up halfway through the reply to the Nth command")
         ->type_name("N");
+    app.add_option("--mute-after", options.mute_after,
+                   "answer the first N commands, then nothing (a probe that hangs)")
+        ->type_name("N");
     app.add_option("--return-after", options.return_after_ms,
                    "after hanging up, come back on the same entry MS later")
         ->check(CLI::Validator(CLI::Range(0, 3600000)).description(""))

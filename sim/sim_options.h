@@ -19,6 +19,7 @@ struct SimOptions {
     unsigned split_gap_ms = 0; // ...this far apart
     unsigned hangup_after = 0; // hang up halfway through the reply to this command (1-based)
     int return_after_ms = -1;  // after hanging up, come back this much later; -1: exit
+    unsigned mute_after = 0;   // answer nothing after this command (1-based); 0: always answer
     bool verbose = false;
     std::string log_path;
     bool watch_stdin = false; // exit when standard input ends

@@ -3,6 +3,7 @@
 #include "conversation_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace conversation_test {
 namespace {
@@ -53,6 +54,31 @@ TEST_F(ReplyWaitTest, ADeviceUnpluggedDuringTheWaitEndsItAtOnce) {
     driver().click(IDC_READ_BINARY);
     EXPECT_EQ(text(IDC_BINARY), "Device gone");
     EXPECT_EQ(m_clock.now() - start, 20u);
+}
+
+TEST_F(ReplyWaitTest, AStopFlagEndsTheWaitAtItsNextCheckWithoutTheLateReplyGrace) {
+    open_port();
+    m_clock.set_delay(5000);
+    std::atomic<bool> stop{false};
+    const std::uint32_t start = m_clock.now();
+    m_clock.set_sleep_hook([&](std::uint32_t) {
+        if (m_clock.now() - start == 30)
+            stop = true;
+    });
+    CProbeConversation& conversation = DialogConversation();
+    conversation.SetStopFlag(&stop);
+    ProbeBinaryReading reading{};
+    const ProbeReadResult binary = conversation.ReadBinary(&reading);
+    const std::uint32_t binary_took = m_clock.now() - start;
+    char text[PROBE_REPLY_BUFFER];
+    const ProbeReadResult ascii = conversation.ReadAscii(text);
+    conversation.SetStopFlag(nullptr);
+
+    EXPECT_EQ(binary, PROBE_READ_STOPPED);
+    EXPECT_EQ(binary_took, std::uint32_t{PROBE_STOP_CHECK_MS});
+    // Already set: the next reading stops before it waits at all.
+    EXPECT_EQ(ascii, PROBE_READ_STOPPED);
+    EXPECT_EQ(m_clock.now() - start, binary_took);
 }
 
 } // namespace

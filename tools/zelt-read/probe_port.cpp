@@ -23,6 +23,7 @@ ReadFailure failure_of(ProbeReadResult result) {
     case PROBE_READ_OK:
     case PROBE_READ_NO_PORT:
     case PROBE_READ_DEVICE_GONE:
+    case PROBE_READ_STOPPED:
         break;
     }
     return ReadFailure::device_gone;
@@ -59,7 +60,10 @@ const char* failure_label(ReadFailure failure) {
 }
 
 ProbePort::ProbePort(std::string label, int com_number, const std::atomic<bool>& stop)
-    : m_label(std::move(label)), m_com_number(com_number), m_stop(stop) {}
+    : m_label(std::move(label)), m_com_number(com_number), m_stop(stop) {
+    // A stop ends the wait for a reply too, not only the quiet windows.
+    m_conversation.SetStopFlag(&m_stop);
+}
 
 ProbePort::~ProbePort() {
     m_conversation.DeleteObjects();
@@ -126,7 +130,7 @@ OpenOutcome ProbePort::open() {
     return OpenOutcome::no_port;
 }
 
-ReadingRecord ProbePort::read(WallTime time, bool binary, bool ascii) {
+std::optional<ReadingRecord> ProbePort::read(WallTime time, bool binary, bool ascii) {
     ReadingRecord record{time, m_label, std::nullopt, std::nullopt, std::nullopt};
     if (m_reopen) {
         const OpenOutcome outcome = open();
@@ -149,6 +153,8 @@ ReadingRecord ProbePort::read(WallTime time, bool binary, bool ascii) {
     if (binary) {
         ProbeBinaryReading reading{};
         const ProbeReadResult result = m_conversation.ReadBinary(&reading);
+        if (result == PROBE_READ_STOPPED)
+            return std::nullopt;
         if (result != PROBE_READ_OK) {
             record.failure = failure_of(result);
             m_reopen = true;
@@ -163,6 +169,8 @@ ReadingRecord ProbePort::read(WallTime time, bool binary, bool ascii) {
     if (ascii) {
         char text[PROBE_REPLY_BUFFER];
         const ProbeReadResult result = m_conversation.ReadAscii(text);
+        if (result == PROBE_READ_STOPPED)
+            return std::nullopt;
         if (result != PROBE_READ_OK) {
             record.failure = failure_of(result);
             m_reopen = true;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace zelt_read {
@@ -46,8 +47,9 @@ public:
     // One reading started at `time`: the binary one, the text one, or both in that order; a
     // part that fails ends the reading. After a failed reading the next one opens the port
     // and identifies the probe first, so that a probe that is back, or a device plugged in
-    // again, is read again. Blocks for at most the conversation's reply bounds.
-    ReadingRecord read(WallTime time, bool binary, bool ascii);
+    // again, is read again. Blocks for at most the conversation's reply bounds, or until a
+    // stop: a reading cut short by a stop is no reading (nullopt).
+    std::optional<ReadingRecord> read(WallTime time, bool binary, bool ascii);
 
     // Makes the next reading open the port and identify the probe first.
     void reopen_next() { m_reopen = true; }

@@ -301,11 +301,12 @@ void Run::end_with(Exit exit) {
 }
 
 void Run::take_reading(ProbePort& port) {
-    const ReadingRecord record =
+    const std::optional<ReadingRecord> taken =
         port.read(std::chrono::system_clock::now(), m_options.binary, m_options.ascii);
     std::lock_guard lock(m_output_mutex);
-    if (m_exit)
+    if (m_exit || !taken)
         return;
+    const ReadingRecord& record = *taken;
     m_any_failed = m_any_failed || record.failed();
     if (m_metrics)
         m_metrics->record(record, port.bytes_dropped());

@@ -84,6 +84,20 @@ TEST_F(ZeltReadTest, EachStopSignalEndsARunWithinASecond) {
     }
 }
 
+TEST_F(ZeltReadTest, AStopSignalDuringAReadingEndsItWithinASecondAndLogsNothing) {
+    // The probe answers identify, then hangs: the reading waits for a reply that never comes.
+    e2e::SimProcess& sim = start_sim(5, {"--mute-after", "1"});
+    ZeltReadProcess run({"-i", "10"});
+    ASSERT_TRUE(sim.wait_log("muted")) << sim.log();
+    const auto sent = std::chrono::steady_clock::now();
+    run.signal(SIGTERM);
+    const std::optional<int> status = run.wait(k_stop_deadline);
+    ASSERT_TRUE(status.has_value()) << "still running after a stop signal";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(*status, 0) << run.err();
+    EXPECT_EQ(run.out(), "");
+}
+
 TEST_F(ZeltReadTest, TextfileReplacesOnlyARegularFile) {
     start_sim(5, {"--temp", "25"});
     const std::string victim = file("victim");
