@@ -159,5 +159,26 @@ TEST(ChildProcess, AForkedFunctionReportsAndExits) {
     EXPECT_EQ(crashed.report, "");
 }
 
+TEST(ChildProcess, AForkedFunctionSeesTheEndOfItsInput) {
+    ChildProcess child;
+    Launch streams;
+    streams.in = Stream::pipe();
+    ASSERT_EQ(child.start_forked(
+                  [](int) {
+                      char byte;
+                      int bytes = 0;
+                      while (::read(STDIN_FILENO, &byte, 1) == 1)
+                          ++bytes;
+                      return bytes;
+                  },
+                  streams),
+              "");
+    EXPECT_TRUE(child.write_input("four"));
+    child.close_input();
+    const std::optional<ExitStatus> status = child.wait(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code(), 4);
+}
+
 } // namespace
 } // namespace test_support

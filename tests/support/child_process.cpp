@@ -276,6 +276,12 @@ std::string ChildProcess::launch(const Launch& launch, const std::function<int(i
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             if (body != nullptr) {
+                // The parent's ends stay with the parent, so the body sees its input end.
+                for (const PreparedStream& each : prepared)
+                    if (each.parent_fd >= 0)
+                        ::close(each.parent_fd);
+                if (m_terminal >= 0)
+                    ::close(m_terminal);
                 ::close(status_pipe[1]);
                 ::close(report_pipe[0]);
                 ::_exit((*body)(report_pipe[1]));
@@ -352,9 +358,9 @@ std::string ChildProcess::read_report() {
 void ChildProcess::signal(int number) const {
     if (m_pid <= 0 || m_exit)
         return;
-    if (m_group)
-        ::kill(-m_pid, number);
-    ::kill(m_pid, number);
+    // The group's leader is the child itself, so it gets the signal once either way.
+    if (!m_group || ::kill(-m_pid, number) != 0)
+        ::kill(m_pid, number);
 }
 
 std::optional<ExitStatus> ChildProcess::wait(std::chrono::milliseconds deadline) {
