@@ -4,7 +4,7 @@
 
 #include "mapped_pty.h"
 #include "measures.h"
-#include "pty_peer.h"
+#include "device_thread.h"
 
 #include <functional>
 #include <termios.h>

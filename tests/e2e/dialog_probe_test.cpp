@@ -1,7 +1,7 @@
 // The three buttons end to end: the dialog's handlers, COMLINK and the tty driver over a real
 // pseudo-terminal, with zelt-sim or a scripted probe on the other end.
 #include "dialog_fixture.h"
-#include "pty_peer.h"
+#include "mapped_probe.h"
 #include "sim_process.h"
 #include "wait_for.h"
 

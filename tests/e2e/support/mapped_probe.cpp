@@ -1,5 +1,5 @@
 // The in-test probe peer.
-#include "pty_peer.h"
+#include "mapped_probe.h"
 
 #include <poll.h>
 #include <stdexcept>
