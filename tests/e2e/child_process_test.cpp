@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
@@ -107,6 +109,19 @@ TEST(ChildProcess, WaitKeepsItsDeadlineAndStopEndsAChildThatIgnoresSigterm) {
     EXPECT_EQ(status.code(), -1);
     EXPECT_EQ(child.output_fd(), -1);
     EXPECT_FALSE(child.running());
+}
+
+TEST(ChildProcess, AChildStillRunningWhenItsObjectGoesIsStoppedAndReaped) {
+    pid_t pid = -1;
+    {
+        ChildProcess child;
+        Launch launch = shell("exec sleep 60");
+        ASSERT_EQ(child.start(launch), "");
+        pid = child.pid();
+    }
+    errno = 0;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "no zombie is left to reap";
 }
 
 TEST(ChildProcess, InputToAChildThatEndedIsRefusedWithoutSigpipe) {
