@@ -5,6 +5,7 @@
 #include "ProbeConversation.h"
 #include "ProbeDlg.h"
 #include "ZeltGUI_rc.h"
+#include "child_process.h"
 #include "ports_folder.h"
 #include "ui/headless/session.h"
 
@@ -13,13 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,32 +27,17 @@ constexpr double kWireMs = 3.125; // three bytes of ten bits at 9600 baud
 class PacedProbe {
 public:
     PacedProbe() {
-        std::vector<std::string> arguments = {ZELT_SIM_PROGRAM, "--ports-dir", m_folder.path(),
-                                              "--temp",         "25",          "--watch-stdin"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(fds[0], STDIN_FILENO);
-            close(fds[1]);
-            freopen("/dev/null", "w", stdout);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[0]);
-        m_stdin = fds[1];
+        test_support::Launch launch;
+        launch.argv = {ZELT_SIM_PROGRAM, "--ports-dir", m_folder.path(),
+                       "--temp",         "25",          "--watch-stdin"};
+        launch.in = test_support::Stream::pipe(); // it ends at the end of its input
+        launch.out = test_support::Stream::null();
+        launch.parent_death_signal = SIGTERM;
+        m_sim.start(launch);
     }
     ~PacedProbe() {
-        if (m_pid > 0) {
-            close(m_stdin);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_sim.close_input();
+        m_sim.wait(std::chrono::seconds(10));
     }
     bool wait_ready() const {
         const std::string entry = m_folder.entry(5);
@@ -70,8 +52,7 @@ public:
 
 private:
     test_support::PortsFolder m_folder{"zelt-bench"};
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    test_support::ChildProcess m_sim;
 };
 
 double percentile(std::vector<double> values, double fraction) {

@@ -3,6 +3,7 @@
 // resident memory at 10 %, 50 % and 95 % of the run, which stays flat when nothing leaks.
 // ZELT_READ_BENCH_READINGS sets the number of readings (default 300, half a minute; the full
 // run is 10000, about 17 minutes).
+#include "child_process.h"
 #include "ports_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -10,15 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,22 +26,13 @@ long long readings_to_take() {
     return readings > 0 ? readings : 300;
 }
 
-pid_t start_program(std::vector<std::string> arguments, int stdin_fd) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (stdin_fd >= 0)
-            dup2(stdin_fd, STDIN_FILENO);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+// A program of the build, its output thrown away, gone with the benchmark.
+test_support::Launch quiet_program(std::vector<std::string> argv) {
+    test_support::Launch launch;
+    launch.argv = std::move(argv);
+    launch.out = test_support::Stream::null();
+    launch.parent_death_signal = SIGTERM;
+    return launch;
 }
 
 long resident_kb(pid_t pid) {
@@ -80,38 +68,37 @@ private:
 void ZeltReadLoggingRun(benchmark::State& state) {
     const long long readings = readings_to_take();
     test_support::PortsFolder folder("zelt-read-bench");
-    int sim_stdin[2];
-    if (pipe2(sim_stdin, O_CLOEXEC) != 0) {
-        state.SkipWithError("no pipe");
+    test_support::ChildProcess sim;
+    test_support::Launch sim_launch = quiet_program(
+        {ZELT_SIM_PROGRAM, "--ports-dir", folder.path(), "--temp", "25", "--watch-stdin"});
+    sim_launch.in = test_support::Stream::pipe(); // it ends at the end of its input
+    if (!sim.start(sim_launch).empty()) {
+        state.SkipWithError("zelt-sim did not start");
         return;
     }
-    const pid_t sim = start_program(
-        {ZELT_SIM_PROGRAM, "--ports-dir", folder.path(), "--temp", "25", "--watch-stdin"},
-        sim_stdin[0]);
-    close(sim_stdin[0]);
     struct stat info;
     for (int i = 0; i < 5000 && lstat(folder.entry(5).c_str(), &info) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     const std::string log = folder.path() + "/probe.csv";
     for (auto _ : state) {
-        const pid_t reader = start_program({ZELT_READ_PROGRAM, "--interval", "0.1", "--count",
-                                            std::to_string(readings), "--output", log, "--quiet"},
-                                           -1);
+        test_support::ChildProcess reader;
+        reader.start(quiet_program({ZELT_READ_PROGRAM, "--interval", "0.1", "--count",
+                                    std::to_string(readings), "--output", log, "--quiet"}));
         LineCounter lines(log);
         const long long marks[] = {readings / 10, readings / 2, readings * 95 / 100};
         long rss[3] = {};
-        int status = 0;
-        rusage usage{};
         std::size_t next_mark = 0;
         // The log holds a header and one line per reading.
-        while (wait4(reader, &status, WNOHANG, &usage) == 0) {
+        while (reader.running()) {
             const long long taken = lines.count() - 1;
             while (next_mark < 3 && taken >= marks[next_mark])
-                rss[next_mark++] = resident_kb(reader);
+                rss[next_mark++] = resident_kb(reader.pid());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lines.count() - 1 != readings) {
+        const test_support::ExitStatus ended = reader.stop();
+        const rusage& usage = ended.usage;
+        if (!ended.ok() || lines.count() - 1 != readings) {
             state.SkipWithError("zelt-read did not take every reading");
             break;
         }
@@ -124,8 +111,8 @@ void ZeltReadLoggingRun(benchmark::State& state) {
         state.counters["rss_kB_95pct"] = static_cast<double>(rss[2]);
         state.counters["max_rss_kB"] = static_cast<double>(usage.ru_maxrss);
     }
-    close(sim_stdin[1]);
-    waitpid(sim, nullptr, 0);
+    sim.close_input();
+    sim.wait(std::chrono::seconds(10));
 }
 
 BENCHMARK(ZeltReadLoggingRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -4,7 +4,7 @@
 
 #include "mapped_pty.h"
 #include "measures.h"
-#include "pty_peer.h"
+#include "device_thread.h"
 
 #include <functional>
 #include <termios.h>
@@ -55,9 +55,9 @@ std::vector<double> receive_count(Contender& contender, test_support::MappedPty&
     return {static_cast<double>(took) / settings.receive_count_calls};
 }
 
-std::vector<double> exchanges(Contender& contender, test_support::MappedPty& pty, PeerMode mode,
+std::vector<double> exchanges(Contender& contender, test_support::MappedPty& pty, DeviceMode mode,
                               int count) {
-    PtyPeer peer(pty.master(), mode);
+    DeviceThread peer(pty.master(), mode);
     char reply[k_reply_bytes + 1];
     // A few to settle the caches and the peer's first wake-up.
     for (int i = 0; i < 5; ++i)
@@ -133,7 +133,7 @@ std::vector<double> bulk_in(Contender& contender, test_support::MappedPty& pty,
                             const Settings& settings) {
     std::vector<char> buffer(settings.bulk_bytes + 1);
     return median_of_runs(settings.bulk_bytes, [&] {
-        PtyPeer peer(pty.master(), PeerMode::flood, settings.bulk_bytes);
+        DeviceThread peer(pty.master(), DeviceMode::flood, settings.bulk_bytes);
         return timed([&] {
             return contender.read_all(buffer.data(), settings.bulk_bytes, k_bulk_timeout_ms);
         });
@@ -144,7 +144,7 @@ std::vector<double> bulk_out(Contender& contender, test_support::MappedPty& pty,
                              const Settings& settings) {
     std::vector<char> data(settings.bulk_bytes, 'y');
     return median_of_runs(settings.bulk_bytes, [&] {
-        PtyPeer peer(pty.master(), PeerMode::drain);
+        DeviceThread peer(pty.master(), DeviceMode::drain);
         return timed(
             [&] { return contender.write_all(data.data(), data.size(), k_bulk_timeout_ms); });
     });
@@ -192,14 +192,16 @@ std::vector<std::unique_ptr<Scenario>> all_scenarios() {
                             {"exchange, instant device: p99", "us", Better::lower},
                             {"exchange, instant device: CPU", "us", Better::lower}},
         [](Contender& contender, test_support::MappedPty& pty, const Settings& settings) {
-            return exchanges(contender, pty, PeerMode::answer_at_once, settings.exchanges_at_once);
+            return exchanges(contender, pty, DeviceMode::answer_at_once,
+                             settings.exchanges_at_once);
         }));
     scenarios.push_back(std::make_unique<StepScenario>(
         std::vector<Figure>{{"exchange, 9600-paced device: p50", "us", Better::lower},
                             {"exchange, 9600-paced device: p99", "us", Better::lower},
                             {"exchange, 9600-paced device: CPU", "us", Better::lower}},
         [](Contender& contender, test_support::MappedPty& pty, const Settings& settings) {
-            return exchanges(contender, pty, PeerMode::answer_at_9600, settings.exchanges_at_9600);
+            return exchanges(contender, pty, DeviceMode::answer_at_9600,
+                             settings.exchanges_at_9600);
         }));
     scenarios.push_back(std::make_unique<StepScenario>(
         std::vector<Figure>{{"100 ms time-out, 1 byte: CPU", "ms", Better::lower},

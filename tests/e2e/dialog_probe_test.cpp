@@ -1,7 +1,7 @@
 // The three buttons end to end: the dialog's handlers, COMLINK and the tty driver over a real
 // pseudo-terminal, with zelt-sim or a scripted probe on the other end.
 #include "dialog_fixture.h"
-#include "pty_peer.h"
+#include "mapped_probe.h"
 #include "sim_process.h"
 #include "wait_for.h"
 
@@ -18,12 +18,19 @@ std::string wire(std::initializer_list<unsigned char> values) {
     return std::string(values.begin(), values.end());
 }
 
-// Answers the identify command with 'T' and hands every other command to `reading`.
-PtyPeer::Responder probe_with(std::function<std::string(unsigned char)> reading) {
-    return [reading](unsigned char command) {
-        if (command == 0x27)
-            return PeerReply{"TZELT\r"};
-        return PeerReply{reading(command)};
+sim::ProbeSettings at_25_degrees() {
+    sim::ProbeSettings settings;
+    settings.temperatures = {25.0};
+    return settings;
+}
+
+// Answers the identify command as the simulated probe does and hands every other command to
+// `reading`.
+MappedProbe::Responder probe_with(std::function<std::string(unsigned char)> reading) {
+    return [identify = MappedProbe::answering_as({}), reading](unsigned char command) {
+        if (command == sim::kIdentifyCommand)
+            return identify(command);
+        return ProbeReply{reading(command)};
     };
 }
 
@@ -48,14 +55,15 @@ TEST_F(DialogOverPty, IdentifyRepliesOverTheWire) {
         {"silence", "", "no Korvex-Zelt"},
         {"T and 40 more bytes", "T" + std::string(40, '#'), "Korvex-Zelt Ready"},
     };
-    PtyPeer peer(m_folder.path(), 5, nullptr);
+    MappedProbe peer(m_folder.path(), 5, nullptr);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        peer.set_responder([&](unsigned char command) {
-            if (command == 0x27)
-                return PeerReply{row.reply};
-            return PeerReply{command == 'B' ? wire({0x90, 0x01}) : std::string()};
-        });
+        peer.set_responder(
+            [&, probe = MappedProbe::answering_as(at_25_degrees())](unsigned char command) {
+                if (command == sim::kIdentifyCommand)
+                    return ProbeReply{row.reply};
+                return probe(command);
+            });
         EXPECT_EQ(open_port(), row.status);
         // Nothing of the identify reply is left to spoil the next reading.
         EXPECT_EQ(read_binary(), "77.0");
@@ -73,9 +81,9 @@ TEST_F(DialogOverPty, BinaryExamplesThroughTheWire) {
         {wire({0xFF, 0xFF}), "31.9"}, {wire({0x00, 0x80}), "32.0"},  {wire({0x00, 0x08}), "32.0"},
     };
     std::size_t next = 0;
-    PtyPeer peer(m_folder.path(), 5, probe_with([&](unsigned char) {
-                     return next < std::size(cases) ? cases[next].bytes : std::string();
-                 }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([&](unsigned char) {
+                         return next < std::size(cases) ? cases[next].bytes : std::string();
+                     }));
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     for (; next < std::size(cases); ++next)
         EXPECT_EQ(read_binary(), cases[next].shown) << "case " << next;
@@ -83,9 +91,9 @@ TEST_F(DialogOverPty, BinaryExamplesThroughTheWire) {
 
 TEST_F(DialogOverPty, LongBinaryReplyHasItsRestDropped) {
     int replies = 0;
-    PtyPeer peer(m_folder.path(), 5, probe_with([&](unsigned char) {
-                     return ++replies == 1 ? wire({0x90, 0x01, 0x08}) : wire({0x00, 0x00});
-                 }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([&](unsigned char) {
+                         return ++replies == 1 ? wire({0x90, 0x01, 0x08}) : wire({0x00, 0x00});
+                     }));
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     EXPECT_EQ(read_binary(), "77.0");
     // With the 0x08 left over in front, the next reply would read 0x08 0x00: 32.9.
@@ -101,27 +109,28 @@ TEST_F(DialogOverPty, AsciiRepliesAreShownUpToAZeroAndWithoutFormatting) {
         {"100%s%d%n\r", "100%s%d%n\r"},
     };
     std::size_t next = 0;
-    PtyPeer peer(m_folder.path(), 5, probe_with([&](unsigned char) { return cases[next].reply; }));
+    MappedProbe peer(m_folder.path(), 5,
+                     probe_with([&](unsigned char) { return cases[next].reply; }));
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     for (; next < std::size(cases); ++next)
         EXPECT_EQ(read_ascii(), cases[next].shown);
 }
 
 TEST_F(DialogOverPty, SecondOpenPortReopensAtNineThousandSixHundred) {
-    PtyPeer peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
     std::vector<ReceivedCommand> received = peer.received();
     ASSERT_EQ(received.size(), 2u);
     for (const ReceivedCommand& command : received) {
-        EXPECT_EQ(command.command, 0x27);
+        EXPECT_EQ(command.command, sim::kIdentifyCommand);
         ASSERT_TRUE(command.line.has_value());
         EXPECT_EQ(command.line->text(), "9600 8N1");
     }
 }
 
 TEST_F(DialogOverPty, PortHeldByAnotherProgramIsNoPort) {
-    PtyPeer peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
     int holder = open(peer.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -132,7 +141,7 @@ TEST_F(DialogOverPty, PortHeldByAnotherProgramIsNoPort) {
 }
 
 TEST_F(DialogOverPty, LettersInThePortFieldUseThePreviousPort) {
-    PtyPeer peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
     EXPECT_EQ(open_port("COM5"), "Korvex-Zelt Ready");
     ASSERT_EQ(m_session.front_end().message_boxes().size(), 1u);
     EXPECT_EQ(m_session.front_end().message_boxes()[0].text, "Please enter an integer.");
@@ -147,13 +156,13 @@ TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) 
         {"Read Binary", [&] { return read_binary(); }},
         {"Read ASCII", [&] { return read_ascii(); }},
     };
-    PtyPeer peer(m_folder.path(), 5, nullptr);
+    MappedProbe peer(m_folder.path(), 5, nullptr);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        peer.set_responder([](unsigned char command) {
-            if (command == 0x27)
-                return PeerReply{"TZELT\r"};
-            return PeerReply{wire({0x90}), true}; // part of a reply, then the line goes
+        peer.set_responder([identify = MappedProbe::answering_as({})](unsigned char command) {
+            if (command == sim::kIdentifyCommand)
+                return identify(command);
+            return ProbeReply{wire({0x90}), true}; // part of a reply, then the line goes
         });
         ASSERT_EQ(open_port(), "Korvex-Zelt Ready");
         // Holds the pty's number while the line is down, so that no other pty on the machine
@@ -169,9 +178,7 @@ TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) 
         EXPECT_EQ(open_port(), "COM5:No Port");
         close(number_holder);
 
-        peer.set_responder(probe_with([](unsigned char command) {
-            return command == 'B' ? wire({0x90, 0x01}) : std::string("+25.0C\r");
-        }));
+        peer.set_responder(MappedProbe::answering_as(at_25_degrees()));
         peer.come_back();
         EXPECT_EQ(open_port(), "Korvex-Zelt Ready");
         EXPECT_EQ(read_binary(), "77.0");
@@ -181,7 +188,7 @@ TEST_F(DialogOverPty, ProbeHangingUpMidReplyEndsTheReadingAtOnceThenComingBack) 
 TEST_F(DialogOverPty, MissingDeviceIsNoPortAndANewPortWorksAfterwards) {
     ASSERT_EQ(symlink("/dev/zelt-no-such-device", m_folder.entry(3).c_str()), 0);
     EXPECT_EQ(open_port("3"), "COM3:No Port");
-    PtyPeer peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
+    MappedProbe peer(m_folder.path(), 5, probe_with([](unsigned char) { return std::string(); }));
     EXPECT_EQ(open_port("5"), "Korvex-Zelt Ready");
 }
 

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -253,20 +252,11 @@ TEST(SimProgram, RemovesItsEntryWhenStopped) {
 }
 
 TEST(SimProgram, RefusesToRunWithoutAPortsFolder) {
-    pid_t child = fork();
-    if (child == 0) {
-        unsetenv("COMLINK_PORTS");
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO);
-        dup2(quiet, STDOUT_FILENO);
-        std::string program = e2e::sim_program();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 64);
+    test_support::Launch launch;
+    launch.argv = {e2e::sim_program()};
+    launch.unset_environment = {"COMLINK_PORTS"};
+    launch.out = launch.err = test_support::Stream::null();
+    EXPECT_EQ(test_support::run(launch).status, 64);
 }
 
 } // namespace

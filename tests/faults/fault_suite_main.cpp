@@ -4,8 +4,10 @@
 // failed cases; exits 1 when any case failed.
 //   fault_suite [--jobs N] [--only CALL]
 //   fault_suite --case CALL NTH ERRNO once|on    runs one case in this process, for a debugger
+#include "child_process.h"
 #include "fault_case.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -13,10 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <map>
+#include <list>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,41 +43,32 @@ struct Case {
     std::string failure; // filled by the run
 };
 
-// Runs one case in a child; what it says comes back through `report`.
-pid_t start_case(const Plan& plan, int& report, std::string& stderr_path) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
+// Runs one case in a child; what it says comes back through its report, its standard error
+// goes to a file of its own.
+std::string start_case(const Plan& plan, test_support::ChildProcess& child,
+                       std::string& stderr_path) {
     char path[] = "/tmp/zelt-fault-XXXXXX";
-    int err = mkstemp(path);
-    stderr_path = path;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(err, STDERR_FILENO);
-        faults::CaseResult result = faults::run_case(plan);
-        std::string line = (result.failure.empty() ? "ok" : "fail " + result.failure) + "\n";
-        for (std::size_t i = 0; i < faults::k_call_count; ++i)
-            line += std::to_string(result.counts[i]) + " ";
-        line += result.injected ? "injected\n" : "not-injected\n";
-        if (write(fds[1], line.data(), line.size()) < 0)
-            _exit(3);
-        std::fflush(nullptr);
-        std::exit(0); // leak checks run at exit in the sanitizer build
-    }
-    close(fds[1]);
+    const int err = mkstemp(path);
+    if (err < 0)
+        return std::string("mkstemp: ") + std::strerror(errno);
     close(err);
-    report = fds[0];
-    return pid;
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
+    stderr_path = path;
+    test_support::Launch streams;
+    streams.err = test_support::Stream::file(stderr_path);
+    return child.start_forked(
+        [&plan](int report) {
+            faults::CaseResult result = faults::run_case(plan);
+            std::string line = (result.failure.empty() ? "ok" : "fail " + result.failure) + "\n";
+            for (std::size_t i = 0; i < faults::k_call_count; ++i)
+                line += std::to_string(result.counts[i]) + " ";
+            line += result.injected ? "injected\n" : "not-injected\n";
+            if (write(report, line.data(), line.size()) < 0)
+                _exit(3);
+            std::fflush(nullptr);
+            std::exit(0); // leak checks run at exit in the sanitizer build
+            return 0;
+        },
+        streams);
 }
 
 std::string first_lines(const std::string& path, int lines) {
@@ -93,19 +84,19 @@ std::string first_lines(const std::string& path, int lines) {
 
 struct Running {
     std::size_t index;
-    int report;
+    test_support::ChildProcess child;
     std::string stderr_path;
     std::chrono::steady_clock::time_point started;
 };
 
 // Judges a finished child: its exit and its report line.
-std::string judge(int status, const std::string& report, const std::string& stderr_path) {
-    if (WIFSIGNALED(status))
-        return "died of signal " + std::to_string(WTERMSIG(status)) + "\n" +
+std::string judge(const test_support::ExitStatus& status, const std::string& report,
+                  const std::string& stderr_path) {
+    if (!status.exited())
+        return "died of signal " + std::to_string(status.signal()) + "\n" +
                first_lines(stderr_path, 12);
-    if (WEXITSTATUS(status) != 0)
-        return "exit code " + std::to_string(WEXITSTATUS(status)) + "\n" +
-               first_lines(stderr_path, 12);
+    if (status.code() != 0)
+        return "exit code " + std::to_string(status.code()) + "\n" + first_lines(stderr_path, 12);
     if (report.rfind("ok", 0) == 0)
         return {};
     if (report.rfind("fail ", 0) == 0)
@@ -114,55 +105,50 @@ std::string judge(int status, const std::string& report, const std::string& stde
 }
 
 void run_all(std::vector<Case>& cases, int jobs) {
-    std::map<pid_t, Running> running;
+    std::list<Running> running;
     std::size_t next = 0;
     while (next < cases.size() || !running.empty()) {
         while (next < cases.size() && static_cast<int>(running.size()) < jobs) {
-            Running run{next, -1, {}, std::chrono::steady_clock::now()};
-            pid_t pid = start_case(cases[next].plan, run.report, run.stderr_path);
-            if (pid < 0) {
+            Running& run = running.emplace_back(next, test_support::ChildProcess{}, std::string{},
+                                                std::chrono::steady_clock::now());
+            if (!start_case(cases[next].plan, run.child, run.stderr_path).empty()) {
                 cases[next].failure = "could not start";
-            } else {
-                running[pid] = run;
+                unlink(run.stderr_path.c_str());
+                running.pop_back();
             }
             ++next;
         }
-        int status = 0;
-        pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done <= 0) {
+        auto done = std::find_if(running.begin(), running.end(),
+                                 [](Running& run) { return run.child.try_wait().has_value(); });
+        if (done == running.end()) {
             auto now = std::chrono::steady_clock::now();
-            for (auto& [pid, run] : running) {
+            for (Running& run : running) {
                 if (now - run.started > k_case_limit)
-                    kill(pid, SIGKILL); // reaped below, judged as a hang
+                    run.child.signal(SIGKILL); // reaped below, judged as a hang
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        auto found = running.find(done);
-        if (found == running.end())
-            continue;
-        Running run = found->second;
-        running.erase(found);
-        std::string report = read_all(run.report);
-        close(run.report);
-        bool hung = std::chrono::steady_clock::now() - run.started > k_case_limit;
-        cases[run.index].failure =
-            hung ? "hang: killed after 60 s" : judge(status, report, run.stderr_path);
-        unlink(run.stderr_path.c_str());
+        std::string report = done->child.read_report();
+        bool hung = std::chrono::steady_clock::now() - done->started > k_case_limit;
+        cases[done->index].failure =
+            hung ? "hang: killed after 60 s"
+                 : judge(*done->child.exit_status(), report, done->stderr_path);
+        unlink(done->stderr_path.c_str());
+        running.erase(done);
     }
 }
 
 // The clean run, in a child like every case: how many calls of each kind the scenario makes.
 bool record_clean_run(faults::Counts& counts) {
-    std::vector<Case> clean{Case{Plan{}, "clean run", {}}};
-    int report = -1;
+    test_support::ChildProcess child;
     std::string stderr_path;
-    pid_t pid = start_case(clean[0].plan, report, stderr_path);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string text = read_all(report);
-    close(report);
-    std::string failure = judge(status, text, stderr_path);
+    std::string failure = start_case(Plan{}, child, stderr_path);
+    std::string text;
+    if (failure.empty()) {
+        text = child.read_report();
+        failure = judge(child.stop(0, std::chrono::hours(24)), text, stderr_path);
+    }
     unlink(stderr_path.c_str());
     if (!failure.empty()) {
         std::fprintf(stderr, "fault_suite: the clean run failed: %s\n", failure.c_str());

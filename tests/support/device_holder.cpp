@@ -1,49 +1,37 @@
-// The holding child: it waits for its release pipe to close.
+// The holding child: it says it holds on standard output, then waits for the end of its input.
 #include "device_holder.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
 
 DeviceHolder::DeviceHolder(const std::string& device) {
-    int ready[2];
-    int release[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(release, O_CLOEXEC) != 0) {
-        ::close(ready[0]);
-        ::close(ready[1]);
-        return;
-    }
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        // Only calls that are safe after a fork in a threaded program.
-        ::close(ready[0]);
-        ::close(release[1]);
-        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(ready[1], "x", 1) != 1)
-            ::_exit(3);
-        char byte;
-        while (::read(release[0], &byte, 1) > 0) {
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    m_release = release[1];
+    Launch streams;
+    streams.in = Stream::pipe();
+    streams.out = Stream::pipe();
+    const std::string error = m_child.start_forked(
+        [&device](int) {
+            // Only calls that are safe after a fork in a threaded program.
+            const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+                ::write(STDOUT_FILENO, "x", 1) != 1)
+                return 3;
+            char byte;
+            while (::read(STDIN_FILENO, &byte, 1) > 0) {
+            }
+            return 0;
+        },
+        streams);
     char byte = 0;
-    m_holding = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    m_holding = error.empty() && ::read(m_child.output_fd(), &byte, 1) == 1;
 }
 
 DeviceHolder::~DeviceHolder() {
-    if (m_release >= 0)
-        ::close(m_release);
-    if (m_pid > 0)
-        ::waitpid(m_pid, nullptr, 0);
+    m_child.close_input();
+    m_child.wait(std::chrono::seconds(10));
 }
 
 } // namespace test_support

@@ -2,6 +2,8 @@
 // object goes.
 #pragma once
 
+#include "child_process.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -11,16 +13,16 @@ class DeviceHolder {
 public:
     // Forks a child that opens and flocks device; holding() says whether it did.
     explicit DeviceHolder(const std::string& device);
+    // Lets the device go and reaps the child.
     ~DeviceHolder();
     DeviceHolder(const DeviceHolder&) = delete;
     DeviceHolder& operator=(const DeviceHolder&) = delete;
 
     bool holding() const { return m_holding; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child.pid(); }
 
 private:
-    pid_t m_pid = -1;
-    int m_release = -1; // closing it ends the child
+    ChildProcess m_child; // holds until its input closes
     bool m_holding = false;
 };
 

@@ -1,8 +1,9 @@
 // A tmux pane driven through the tmux command line.
 #include "tmux_pane.h"
 
+#include "program_run.h"
+
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -12,19 +13,6 @@ namespace test_support {
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(50);
-
-std::string run_command(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
 
 // One byte a column: each UTF-8 sequence becomes '#'.
 std::string one_byte_a_column(const std::string& text) {
@@ -53,7 +41,9 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds dea
 }
 
 bool tmux_available() {
-    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+    Launch version;
+    version.argv = {"tmux", "-V"};
+    return run(version).status == 0;
 }
 
 std::string shell_quoted(const std::string& text) {
@@ -72,40 +62,43 @@ TmuxPane::TmuxPane(int width, int height) {
     m_socket = "zelt-tmux-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     // A server started from inside another tmux must not think it is nested.
     unsetenv("TMUX");
-    tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
-         shell_quoted("PS1='pane$ ' exec /bin/sh"));
+    tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+          "PS1='pane$ ' exec /bin/sh"});
     m_started = wait_for_text("pane$", std::chrono::seconds(20));
     m_socket_path = pane_format("#{socket_path}");
 }
 
 TmuxPane::~TmuxPane() {
-    tmux("kill-server");
+    tmux({"kill-server"});
     // The server leaves its socket file behind.
     if (!m_socket_path.empty())
         unlink(m_socket_path.c_str());
 }
 
-std::string TmuxPane::tmux(const std::string& arguments) {
-    return run_command("tmux -L " + m_socket + " -f /dev/null " + arguments + " 2>&1");
+std::string TmuxPane::tmux(const std::vector<std::string>& arguments) {
+    Launch launch;
+    launch.argv = {"tmux", "-L", m_socket, "-f", "/dev/null"};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    launch.err = Stream::same_as_out();
+    return run(launch).out;
 }
 
 void TmuxPane::send_keys(const std::vector<std::string>& keys) {
-    std::string arguments = "send-keys -t 0";
-    for (const auto& key : keys)
-        arguments += " " + shell_quoted(key);
+    std::vector<std::string> arguments = {"send-keys", "-t", "0"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
     tmux(arguments);
 }
 
 void TmuxPane::type(const std::string& text) {
-    tmux("send-keys -t 0 -l " + shell_quoted(text));
+    tmux({"send-keys", "-t", "0", "-l", text});
 }
 
 std::string TmuxPane::screen_text() {
-    return one_byte_a_column(tmux("capture-pane -p -t 0"));
+    return one_byte_a_column(tmux({"capture-pane", "-p", "-t", "0"}));
 }
 
 std::string TmuxPane::pane_format(const std::string& format) {
-    std::string value = tmux("display-message -p -t 0 " + shell_quoted(format));
+    std::string value = tmux({"display-message", "-p", "-t", "0", format});
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
         value.pop_back();
     return value;

@@ -50,7 +50,8 @@ public:
                           std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 private:
-    std::string tmux(const std::string& arguments);
+    // Runs tmux on this server; what it printed on either stream.
+    std::string tmux(const std::vector<std::string>& arguments);
 
     std::string m_socket;
     std::string m_socket_path;

@@ -1,6 +1,7 @@
 // The peer loop: the program's output and the pty's master in one poll, bounded in time.
 #include "served_port_run.h"
 
+#include "child_process.h"
 #include "mapped_pty.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
@@ -83,33 +83,23 @@ void split_rows(ServedRun& run) {
 ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& command,
                      std::chrono::milliseconds deadline) {
     ServedRun run;
-    int out_pipe[2];
-    int err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    Launch launch;
+    launch.argv = command;
+    launch.in = Stream::null();
+    launch.out = Stream::pipe();
+    launch.err = Stream::pipe();
+    launch.own_process_group = true;
+    ChildProcess child;
+    if (!child.start(launch).empty())
         return run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setpgid(0, 0);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, 0);
-        ::dup2(out_pipe[1], 1);
-        ::dup2(err_pipe[1], 2);
-        std::vector<char*> argv;
-        for (const std::string& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
+    const int out_fd = child.output_fd();
+    const int err_fd = child.error_fd();
 
     const Clock::time_point end = Clock::now() + deadline;
     std::deque<DelayedReply> delayed;
     bool out_open = true;
     bool err_open = true;
     char buffer[4096];
-    int status = 0;
     bool exited = false;
     bool sink = false;
     while (out_open || err_open) {
@@ -123,8 +113,8 @@ ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& comma
             delayed.pop_front();
         }
         pollfd fds[3] = {{pty.master(), POLLIN, 0},
-                         {out_open ? out_pipe[0] : -1, POLLIN, 0},
-                         {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+                         {out_open ? out_fd : -1, POLLIN, 0},
+                         {err_open ? err_fd : -1, POLLIN, 0}};
         ::poll(fds, 3, 5);
         if ((fds[0].revents & POLLIN) != 0) {
             ssize_t n = ::read(pty.master(), buffer, sink ? 256 : sizeof buffer);
@@ -132,15 +122,14 @@ ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& comma
                 answer(pty.master(), buffer, n, delayed, run, sink);
         }
         // Helpers the program started (Wine's services) may keep its output open after it ends.
-        if (!exited && ::waitpid(child, &status, WNOHANG) == child) {
+        if (!exited && child.try_wait()) {
             exited = true;
-            ::fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
-            ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
-            for (int fd : {out_pipe[0], err_pipe[0]}) {
+            ::fcntl(out_fd, F_SETFL, O_NONBLOCK);
+            ::fcntl(err_fd, F_SETFL, O_NONBLOCK);
+            for (int fd : {out_fd, err_fd}) {
                 ssize_t n;
                 while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                    (fd == out_pipe[0] ? run.out : run.err)
-                        .append(buffer, static_cast<std::size_t>(n));
+                    (fd == out_fd ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
             }
             break;
         }
@@ -155,15 +144,11 @@ ServedRun run_served(const MappedPty& pty, const std::vector<std::string>& comma
                 (i == 1 ? out_open : err_open) = false;
         }
     }
-    if (!exited) {
-        if (run.timed_out)
-            ::kill(-child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    if (!run.timed_out && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    if (!exited && run.timed_out)
+        child.stop(SIGKILL);
+    const std::optional<ExitStatus> status = child.wait(std::chrono::hours(24));
+    if (!run.timed_out && status)
+        run.status = status->code();
     split_rows(run);
     return run;
 }

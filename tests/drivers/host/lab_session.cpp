@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::ChildProcess;
+using test_support::Launch;
+using test_support::Stream;
+
+// The exit code once the child has ended within `deadline` (above 128: the signal that ended
+// it, plus 128); nothing while it runs.
+std::optional<int> exit_code(ChildProcess& child, std::chrono::milliseconds deadline) {
+    const std::optional<test_support::ExitStatus> status = child.wait(deadline);
+    if (!status)
+        return std::nullopt;
+    return status->exited() ? status->code() : 128 + status->signal();
+}
 
 constexpr const char* k_ftdi_id = "ftdi";
 // The character QEMU's multiplexer takes for its commands, and its command for a break.
@@ -45,11 +58,23 @@ std::string start_sim(const LabConfig& config, ChildProcess& sim, std::string& e
     fs::path ports = fs::path(config.work_dir) / "sim-ports";
     fs::create_directories(ports);
     std::string celsius = std::to_string(k_probe_celsius);
-    error = sim.start(
-        {config.sim_program, "--ports-dir", ports.string(), "--com", std::to_string(k_sim_com),
-         "--temp", celsius, "--ascii", std::string(k_probe_ascii), "--log",
-         (fs::path(config.work_dir) / "zelt-sim-talk.log").string()},
-        ChildProcess::Streams::to_file, (fs::path(config.work_dir) / "zelt-sim.out").string());
+    Launch launch;
+    launch.argv = {config.sim_program,
+                   "--ports-dir",
+                   ports.string(),
+                   "--com",
+                   std::to_string(k_sim_com),
+                   "--temp",
+                   celsius,
+                   "--ascii",
+                   std::string(k_probe_ascii),
+                   "--log",
+                   (fs::path(config.work_dir) / "zelt-sim-talk.log").string()};
+    launch.in = Stream::null();
+    launch.out = Stream::append_to((fs::path(config.work_dir) / "zelt-sim.out").string());
+    launch.err = Stream::same_as_out();
+    launch.own_process_group = true; // a stop reaches whatever it starts
+    error = sim.start(launch);
     if (!error.empty())
         return {};
     fs::path entry = ports / ("com" + std::to_string(k_sim_com));
@@ -58,7 +83,7 @@ std::string start_sim(const LabConfig& config, ChildProcess& sim, std::string& e
         fs::path target = fs::read_symlink(entry, missing);
         if (!missing)
             return target.string();
-        if (sim.wait_exit(10ms)) {
+        if (exit_code(sim, 10ms)) {
             error = "zelt-sim ended at start; see zelt-sim.out";
             return {};
         }
@@ -129,9 +154,13 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
     }
     say("booting with " + accelerator_option(accelerator));
     ChildProcess qemu;
-    if (std::string error =
-            qemu.start(qemu_command(config, accelerator, sim_pty), ChildProcess::Streams::piped);
-        !error.empty()) {
+    Launch launch;
+    launch.argv = qemu_command(config, accelerator, sim_pty);
+    launch.in = Stream::pipe();
+    launch.out = Stream::pipe();
+    launch.err = Stream::same_as_out();
+    launch.own_process_group = true;
+    if (std::string error = qemu.start(launch); !error.empty()) {
         say("cannot start QEMU: " + error);
         return {BootResult::Outcome::failed};
     }
@@ -181,7 +210,7 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
         if (!console.next_line(line, left)) {
             if (!console.closed())
                 continue;
-            auto status = qemu.wait_exit(5s);
+            auto status = exit_code(qemu, 5s);
             say("QEMU ended before the guest finished (exit status " +
                 (status ? std::to_string(*status) : std::string("unknown")) + ")");
             // Above 128: QEMU died of a signal, a fault of the emulator rather than a case.
@@ -205,7 +234,7 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
                              "\n");
         } else if (auto done = line.find(k_done_prefix); done != std::string::npos) {
             int code = std::atoi(line.c_str() + done + k_done_prefix.size());
-            if (!qemu.wait_exit(20s))
+            if (!exit_code(qemu, 20s))
                 say("QEMU did not power off; stopped");
             return {BootResult::Outcome::finished, code};
         }

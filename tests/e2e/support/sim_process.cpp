@@ -4,13 +4,9 @@
 #include "wait_for.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -22,34 +18,16 @@ SimProcess::SimProcess(const std::string& ports_dir, int com_number,
                        std::vector<std::string> options)
     : m_entry(ports_dir + "/com" + std::to_string(com_number)),
       m_log_path(ports_dir + "/zelt-sim.log") {
-    std::vector<std::string> arguments = {
+    test_support::Launch launch;
+    launch.argv = {
         sim_program(), "--ports-dir", ports_dir,      "--com", std::to_string(com_number),
         "--log",       m_log_path,    "--watch-stdin"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-        return;
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-        // The simulator ends with the test, even if the test is killed.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(3);
-        dup2(pipe_fds[0], STDIN_FILENO);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[0]);
-    m_stdin = pipe_fds[1];
+    launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+    launch.in = test_support::Stream::pipe(); // the simulator leaves at the end of its input
+    launch.out = test_support::Stream::null();
+    // The simulator ends with the test, even if the test is killed.
+    launch.parent_death_signal = SIGTERM;
+    m_child.start(launch);
 }
 
 SimProcess::~SimProcess() {
@@ -81,20 +59,14 @@ bool SimProcess::wait_log(const std::string& text, int times) const {
 }
 
 int SimProcess::stop(int signal) {
-    if (m_pid <= 0)
+    if (m_child.pid() <= 0 || m_child.exit_status())
         return -1;
     if (signal != 0)
-        kill(m_pid, signal);
-    close(m_stdin); // the simulator leaves at the end of its input
-    m_stdin = -1;
-    int status = 0;
-    bool reaped = wait_for([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; });
-    if (!reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-    }
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_child.signal(signal);
+    m_child.close_input();
+    if (!m_child.wait(kGenerousDeadline))
+        return m_child.stop(SIGKILL).code();
+    return m_child.exit_status()->code();
 }
 
 } // namespace e2e

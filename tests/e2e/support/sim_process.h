@@ -2,8 +2,9 @@
 // end of the test, and gone with the test process should the test die first.
 #pragma once
 
+#include "child_process.h"
+
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -29,8 +30,7 @@ public:
 private:
     std::string m_entry;
     std::string m_log_path;
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    test_support::ChildProcess m_child; // its standard input is a pipe of ours
 };
 
 // The path of the zelt-sim program the build made.

@@ -2,6 +2,7 @@
 // usable folder, and the /dev/ttyS fallback that never reaches the console.
 #include "fake_system.h"
 #include "platform/comm/com_map.h"
+#include "program_run.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform::comm {
@@ -168,20 +168,17 @@ TEST_F(ComMapTest, FolderThatCannotBeReadStopsTheLookup) {
         GTEST_SKIP() << "needs root to become another user";
     map(system(), 5, "/dev/ttyUSB5"); // would be found if the lookup went on
     // The test's own folders are closed to other users; the fake system tree is not.
-    pid_t child = fork();
-    if (child == 0) {
+    const test_support::ForkedRun run = test_support::run_forked([&](int) {
         if (setgroups(0, nullptr) != 0 || setgid(4243) != 0 || setuid(4243) != 0)
-            _exit(3);
+            return 3;
         Resolution resolution = ComMap(environment(std::nullopt), m_fake.roots()).resolve(5);
         bool stopped = resolution.failure == ResolveFailure::folder_unreadable &&
                        resolution.path.empty() &&
                        resolution.problem.starts_with("cannot look in the user COM folder " +
                                                       user() + ": Permission denied");
-        _exit(stopped ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return stopped ? 0 : 1;
+    });
+    EXPECT_TRUE(run.exit.ok());
 }
 
 TEST_F(ComMapTest, FallbackNeverNamesTheConsoleButAnEntryMay) {

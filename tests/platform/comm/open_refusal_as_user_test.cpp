@@ -4,6 +4,7 @@
 // uid and opens a pty that the uid may use.
 #include "mapped_pty.h"
 #include "platform/comm/open_report.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,17 +64,13 @@ protected:
     // Opens the pty in a child that has become k_user and keeps none of its parent's
     // descriptors; with `hold_first` the child holds the port itself before it opens again.
     Refusal refused_as_user(bool hold_first) {
-        int pipe_fds[2];
-        EXPECT_EQ(pipe(pipe_fds), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipe_fds[0]);
+        const test_support::ForkedRun run = test_support::run_forked([&](int report_fd) {
             set_open_report_hook([](const char*) {});
             close_descriptors_on(m_pty.slave_path());
             if (setgroups(0, nullptr) != 0 || setgid(k_user) != 0 || setuid(k_user) != 0)
-                _exit(3);
+                return 3;
             if (hold_first && open_path(m_pty.slave_path()) == INVALID_HANDLE_VALUE)
-                _exit(4);
+                return 4;
             int raw = ::open(m_pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             int raw_errno = raw < 0 ? errno : 0;
             HANDLE second = open_path(m_pty.slave_path());
@@ -82,19 +78,10 @@ protected:
                 std::to_string(raw_errno) + " " +
                 std::to_string(second == INVALID_HANDLE_VALUE ? GetLastError() : 0) + " " +
                 last_open_failure();
-            if (write(pipe_fds[1], report.data(), report.size()) < 0)
-                _exit(5);
-            _exit(0);
-        }
-        close(pipe_fds[1]);
-        std::string report;
-        char buffer[512];
-        for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-            report.append(buffer, static_cast<std::size_t>(got));
-        close(pipe_fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            return write(report_fd, report.data(), report.size()) < 0 ? 5 : 0;
+        });
+        EXPECT_TRUE(run.exit.ok()) << run.exit.wait_status;
+        const std::string& report = run.report;
         Refusal refusal;
         std::size_t first_space = report.find(' ');
         std::size_t second_space = report.find(' ', first_space + 1);

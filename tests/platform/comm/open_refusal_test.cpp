@@ -6,6 +6,7 @@
 #include "fake_system.h"
 #include "mapped_pty.h"
 #include "open_watch.h"
+#include "program_run.h"
 #include "platform/comm/open_report.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -245,29 +245,17 @@ protected:
     // The line the child's open reported; empty when it opened.
     std::string open_as_user(const MappedPty& pty, std::vector<gid_t> groups) {
         ScopedSystemRoots roots(m_fake.roots());
-        int pipe_fds[2];
-        EXPECT_EQ(pipe(pipe_fds), 0);
-        pid_t child = fork();
-        if (child == 0) {
+        const test_support::ForkedRun run = test_support::run_forked([&](int report) {
             set_open_report_hook([](const char*) {}); // the parent prints what it needs
             if (setgroups(groups.size(), groups.data()) != 0 || setgid(k_user) != 0 ||
                 setuid(k_user) != 0)
-                _exit(3);
+                return 3;
             HANDLE handle = open_name(pty.slave_path());
             std::string line = handle == INVALID_HANDLE_VALUE ? last_open_failure() : "";
-            if (write(pipe_fds[1], line.data(), line.size()) < 0)
-                _exit(4);
-            _exit(0);
-        }
-        close(pipe_fds[1]);
-        std::string line;
-        char buffer[512];
-        for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-            line.append(buffer, static_cast<std::size_t>(got));
-        close(pipe_fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            return write(report, line.data(), line.size()) < 0 ? 4 : 0;
+        });
+        EXPECT_TRUE(run.exit.ok());
+        const std::string& line = run.report;
         return line;
     }
 

@@ -1,9 +1,9 @@
 // The metrics as a scrape sees them, checked by Prometheus' own promtool where it is installed.
 #include "metrics.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace zelt_read {
@@ -59,12 +59,12 @@ TEST(Metrics, PromtoolAcceptsTheExposition) {
     Metrics metrics({"COM5", "COM6"});
     metrics.record(reading("COM5", 0x90, 0xFC), 3);
     metrics.record(failure("COM6", ReadFailure::no_probe), 0);
-    FILE* check = ::popen(ZELT_PROMTOOL_PROGRAM " check metrics 2>&1", "w");
-    ASSERT_NE(check, nullptr);
+    test_support::Launch promtool;
+    promtool.argv = {ZELT_PROMTOOL_PROGRAM, "check", "metrics"};
     const std::string text = metrics.render();
-    std::fwrite(text.data(), 1, text.size(), check);
+    const test_support::ProgramRun check = test_support::run(promtool, text);
     // promtool exits non-zero on a format error or a lint problem, and says which.
-    EXPECT_EQ(::pclose(check), 0) << text;
+    EXPECT_EQ(check.status, 0) << text << check.out << check.err;
 }
 #endif
 

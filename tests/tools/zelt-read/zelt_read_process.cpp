@@ -5,13 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <pty.h>
 #include <sstream>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zelt_read_test {
@@ -35,42 +30,20 @@ int count_of(const std::string& text, const std::string& part) {
 
 ZeltReadProcess::ZeltReadProcess(std::vector<std::string> arguments, Stdout stdout_kind,
                                  unsigned long file_size_limit) {
-    arguments.insert(arguments.begin(), ZELT_READ_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     const std::string out_path = (m_folder.path() / "out").string();
-    const std::string err_path = (m_folder.path() / "err").string();
-
-    const pid_t parent = ::getpid();
-    if (stdout_kind == Stdout::terminal) {
-        m_pid = ::forkpty(&m_terminal, nullptr, nullptr, nullptr);
-    } else {
-        m_pid = ::fork();
-    }
-    if (m_pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(126);
-        const int null_in = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_in, STDIN_FILENO);
-        if (stdout_kind == Stdout::file) {
-            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, STDOUT_FILENO);
-        }
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(err, STDERR_FILENO);
-        if (file_size_limit != 0) {
-            const rlimit limit{file_size_limit, file_size_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (m_terminal >= 0) {
+    test_support::Launch launch;
+    launch.argv = std::move(arguments);
+    launch.argv.insert(launch.argv.begin(), ZELT_READ_PROGRAM);
+    launch.in = test_support::Stream::null();
+    launch.out = stdout_kind == Stdout::terminal ? test_support::Stream::terminal()
+                                                 : test_support::Stream::file(out_path);
+    launch.err = test_support::Stream::file((m_folder.path() / "err").string());
+    launch.parent_death_signal = SIGKILL;
+    launch.file_size_limit = file_size_limit;
+    m_child.start(launch);
+    if (m_child.terminal_fd() >= 0) {
         // What the program writes to its terminal is copied to the out file.
-        m_terminal_reader = std::thread([fd = m_terminal, out_path] {
+        m_terminal_reader = std::thread([fd = m_child.terminal_fd(), out_path] {
             std::ofstream out(out_path, std::ios::binary);
             char buffer[4096];
             for (;;) {
@@ -87,14 +60,11 @@ ZeltReadProcess::ZeltReadProcess(std::vector<std::string> arguments, Stdout stdo
 }
 
 ZeltReadProcess::~ZeltReadProcess() {
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
+    // The terminal's reader ends once the program has, before the terminal closes.
+    m_child.signal(SIGKILL);
+    m_child.wait(std::chrono::seconds(60));
     if (m_terminal_reader.joinable())
         m_terminal_reader.join();
-    if (m_terminal >= 0)
-        ::close(m_terminal);
 }
 
 std::string ZeltReadProcess::out() const {
@@ -114,26 +84,20 @@ bool ZeltReadProcess::wait_out(const std::string& text, int times) const {
 }
 
 void ZeltReadProcess::signal(int number) const {
-    if (m_pid > 0 && !m_reaped)
-        ::kill(m_pid, number);
+    m_child.signal(number);
 }
 
 std::optional<int> ZeltReadProcess::wait(std::chrono::milliseconds deadline) {
-    if (m_pid <= 0)
+    // A run ends well within a minute, even one that waits out a silent probe.
+    const std::optional<test_support::ExitStatus> status = m_child.wait(deadline);
+    if (!status)
         return std::nullopt;
-    if (!m_reaped) {
-        // A run ends well within a minute, even one that waits out a silent probe.
-        m_reaped =
-            e2e::wait_for([&] { return ::waitpid(m_pid, &m_status, WNOHANG) == m_pid; }, deadline);
-        if (!m_reaped)
-            return std::nullopt;
-    }
     // The terminal ends when the program does; its last output is collected first.
     if (m_terminal_reader.joinable())
         m_terminal_reader.join();
-    if (!WIFEXITED(m_status))
+    if (!status->exited())
         return std::nullopt;
-    return WEXITSTATUS(m_status);
+    return status->code();
 }
 
 RunResult run_zelt_read(std::vector<std::string> arguments) {

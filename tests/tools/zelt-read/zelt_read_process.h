@@ -3,6 +3,7 @@
 // output is a file, or a terminal (a pty whose output the test collects).
 #pragma once
 
+#include "child_process.h"
 #include "temp_folder.h"
 
 #include <chrono>
@@ -36,15 +37,12 @@ public:
     // The exit status, or nothing when the program did not end within `deadline` or ended by a
     // signal.
     std::optional<int> wait(std::chrono::milliseconds deadline = std::chrono::seconds(60));
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child.pid(); }
 
 private:
     test_support::TempFolder m_folder{"zelt-read-run"};
-    pid_t m_pid = -1;
-    int m_terminal = -1;
+    test_support::ChildProcess m_child;
     std::thread m_terminal_reader;
-    int m_status = 0;
-    bool m_reaped = false;
 };
 
 struct RunResult {

@@ -1,5 +1,6 @@
 // A real Prometheus server scrapes zelt-read --serve reading zelt-sim, once a second, on
 // loopback; its HTTP API then gives the simulator's temperature.
+#include "child_process.h"
 #include "zelt_read_fixture.h"
 
 #include <httplib.h>
@@ -7,13 +8,10 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 namespace zelt_read_test {
 namespace {
@@ -47,40 +45,21 @@ public:
                                  "    static_configs:\n"
                                  "      - targets: ['127.0.0.1:"
                               << target_port << "']\n";
-        std::vector<std::string> arguments = {
-            ZELT_PROMETHEUS_PROGRAM, "--config.file=" + config,
-            "--storage.tsdb.path=" + folder + "/data",
-            "--web.listen-address=127.0.0.1:" + std::to_string(port), "--log.level=warn"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(126);
-            const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(log, STDOUT_FILENO);
-            ::dup2(log, STDERR_FILENO);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        test_support::Launch launch;
+        launch.argv = {ZELT_PROMETHEUS_PROGRAM, "--config.file=" + config,
+                       "--storage.tsdb.path=" + folder + "/data",
+                       "--web.listen-address=127.0.0.1:" + std::to_string(port),
+                       "--log.level=warn"};
+        launch.out = test_support::Stream::file(m_log);
+        launch.err = test_support::Stream::same_as_out();
+        launch.parent_death_signal = SIGKILL;
+        m_server.start(launch);
     }
-    ~PrometheusServer() {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        if (!e2e::wait_for([&] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; })) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
+    ~PrometheusServer() { m_server.stop(SIGTERM, e2e::kGenerousDeadline); }
     PrometheusServer(const PrometheusServer&) = delete;
     PrometheusServer& operator=(const PrometheusServer&) = delete;
 
-    bool running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    bool running() { return m_server.running(); }
     int port() const { return m_port; }
     std::string log() const {
         std::ifstream in(m_log);
@@ -90,7 +69,7 @@ public:
 private:
     int m_port;
     std::string m_log;
-    pid_t m_pid = -1;
+    test_support::ChildProcess m_server;
 };
 
 TEST_F(ZeltReadTest, PrometheusScrapesTheSimulatorsTemperature) {

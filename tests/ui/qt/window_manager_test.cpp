@@ -3,6 +3,7 @@
 // maximise), and Minimize from the system menu iconifies the window and Restore brings it back.
 // Runs only where ZELT_TEST_WINDOW_MANAGER is set.
 #include "desktop_session.h"
+#include "program_run.h"
 #include "scripted_probe_dlg.h"
 
 #include "resource.h"
@@ -12,10 +13,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace ui::qt::test {
@@ -23,14 +21,11 @@ namespace {
 
 // What xprop prints for the window's properties; empty when it cannot be run.
 std::string window_properties(WId id) {
-    const std::string command = "xprop -id " + std::to_string(id) +
-                                " _NET_WM_ALLOWED_ACTIONS WM_NORMAL_HINTS WM_STATE 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string text;
-    std::array<char, 512> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr)
-        text += buffer.data();
-    return text;
+    test_support::Launch xprop;
+    xprop.argv = {"xprop",           "-id",     std::to_string(id), "_NET_WM_ALLOWED_ACTIONS",
+                  "WM_NORMAL_HINTS", "WM_STATE"};
+    xprop.err = test_support::Stream::null();
+    return test_support::run(xprop).out;
 }
 
 bool has(const std::string& text, const char* part) {

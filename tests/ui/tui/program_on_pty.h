@@ -3,6 +3,8 @@
 // modes it left behind.
 #pragma once
 
+#include "child_process.h"
+
 #include <chrono>
 #include <string>
 #include <termios.h>
@@ -19,7 +21,7 @@ public:
     ProgramOnPty(const ProgramOnPty&) = delete;
     ProgramOnPty& operator=(const ProgramOnPty&) = delete;
 
-    bool started() const { return m_pid > 0; }
+    bool started() const { return m_child.terminal_fd() >= 0; }
     // Reads until the output holds text; false when the deadline passes first.
     bool wait_for_output(const std::string& text,
                          std::chrono::milliseconds deadline = std::chrono::seconds(20));
@@ -34,8 +36,7 @@ public:
 private:
     void read_available(int timeout_ms);
 
-    int m_master = -1;
-    int m_pid = -1;
+    test_support::ChildProcess m_child; // the terminal's master stays open once it has ended
     std::string m_output;
 };
 

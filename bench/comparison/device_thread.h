@@ -1,6 +1,9 @@
 // The device on the far side of the pty, played by a thread on the master: it answers
-// commands at once or at the pace of a 9600-baud line, drains what is sent, or floods bytes.
+// commands as the simulated probe does (sim's reply model, at 25.0 degrees), at once or at the
+// pace of a 9600-baud line, drains what is sent, or floods bytes.
 #pragma once
+
+#include "sim/probe_model.h"
 
 #include <atomic>
 #include <cstddef>
@@ -8,24 +11,25 @@
 
 namespace comparison {
 
-enum class PeerMode {
+enum class DeviceMode {
     silent,         // takes nothing, sends nothing
-    answer_at_once, // two reply bytes for each command byte, as soon as it is seen
+    answer_at_once, // the probe's reply to each command byte, as soon as it is seen
     answer_at_9600, // the same, each byte when a 9600-baud line would have delivered it
     drain,          // reads everything the port sends
     flood,          // sends `flood_bytes` as fast as the pty takes them
 };
 
-// Two bytes of ten bits each way; the command's own byte comes first.
+// The binary reading's two bytes answer 'B'; bytes of ten bits each way, the command's own
+// byte first.
 inline constexpr long k_reply_bytes = 2;
 inline constexpr long k_byte_time_ns = 1'041'667; // 10 bits at 9600 baud
 
-class PtyPeer {
+class DeviceThread {
 public:
-    PtyPeer(int master, PeerMode mode, std::size_t flood_bytes = 0);
-    ~PtyPeer();
-    PtyPeer(const PtyPeer&) = delete;
-    PtyPeer& operator=(const PtyPeer&) = delete;
+    DeviceThread(int master, DeviceMode mode, std::size_t flood_bytes = 0);
+    ~DeviceThread();
+    DeviceThread(const DeviceThread&) = delete;
+    DeviceThread& operator=(const DeviceThread&) = delete;
 
     std::size_t bytes_taken() const { return m_taken.load(); }
 
@@ -38,7 +42,8 @@ private:
     bool wait_master(short events, long timeout_ns);
 
     int m_master;
-    PeerMode m_mode;
+    DeviceMode m_mode;
+    sim::ProbeModel m_probe;
     std::size_t m_flood_bytes;
     int m_stop_fd = -1;
     std::atomic<bool> m_stopping{false};

@@ -1,10 +1,11 @@
 // The peer thread's loops; ppoll gives it sub-millisecond pacing.
-#include "pty_peer.h"
+#include "device_thread.h"
 
 #include <cerrno>
 #include <ctime>
 #include <deque>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -13,7 +14,12 @@ namespace comparison {
 namespace {
 
 constexpr std::size_t k_chunk = 64u << 10;
-const char k_reply[k_reply_bytes] = {'\x90', '\x01'};
+
+sim::ProbeSettings at_25_degrees() {
+    sim::ProbeSettings settings;
+    settings.temperatures = {25.0};
+    return settings;
+}
 
 long now_ns() {
     timespec now{};
@@ -23,11 +29,11 @@ long now_ns() {
 
 } // namespace
 
-PtyPeer::PtyPeer(int master, PeerMode mode, std::size_t flood_bytes)
-    : m_master(master), m_mode(mode), m_flood_bytes(flood_bytes),
+DeviceThread::DeviceThread(int master, DeviceMode mode, std::size_t flood_bytes)
+    : m_master(master), m_mode(mode), m_probe(at_25_degrees()), m_flood_bytes(flood_bytes),
       m_stop_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_thread([this] { run(); }) {}
 
-PtyPeer::~PtyPeer() {
+DeviceThread::~DeviceThread() {
     m_stopping = true;
     std::uint64_t one = 1;
     if (write(m_stop_fd, &one, sizeof one) < 0) {
@@ -37,27 +43,27 @@ PtyPeer::~PtyPeer() {
     close(m_stop_fd);
 }
 
-void PtyPeer::run() {
+void DeviceThread::run() {
     switch (m_mode) {
-    case PeerMode::silent:
+    case DeviceMode::silent:
         wait_master(0, -1);
         return;
-    case PeerMode::answer_at_once:
+    case DeviceMode::answer_at_once:
         answer(false);
         return;
-    case PeerMode::answer_at_9600:
+    case DeviceMode::answer_at_9600:
         answer(true);
         return;
-    case PeerMode::drain:
+    case DeviceMode::drain:
         drain();
         return;
-    case PeerMode::flood:
+    case DeviceMode::flood:
         flood();
         return;
     }
 }
 
-bool PtyPeer::wait_master(short events, long timeout_ns) {
+bool DeviceThread::wait_master(short events, long timeout_ns) {
     pollfd watch[2] = {{m_master, events, 0}, {m_stop_fd, POLLIN, 0}};
     timespec limit{timeout_ns / 1'000'000'000L, timeout_ns % 1'000'000'000L};
     int ready = ppoll(watch, 2, timeout_ns < 0 ? nullptr : &limit, nullptr);
@@ -66,7 +72,7 @@ bool PtyPeer::wait_master(short events, long timeout_ns) {
     return !m_stopping;
 }
 
-void PtyPeer::answer(bool paced) {
+void DeviceThread::answer(bool paced) {
     // Due time and byte of each reply byte not yet sent, in order.
     std::deque<std::pair<long, char>> due;
     char commands[256];
@@ -80,10 +86,11 @@ void PtyPeer::answer(bool paced) {
         for (ssize_t i = 0; i < got; ++i) {
             long seen = now_ns();
             m_taken += 1;
-            for (long b = 0; b < k_reply_bytes; ++b) {
+            const std::string reply = m_probe.reply_to(static_cast<unsigned char>(commands[i]));
+            for (std::size_t b = 0; b < reply.size(); ++b) {
                 // The command needs one byte time on the wire, each reply byte one more.
-                long at = paced ? seen + (b + 2) * k_byte_time_ns : seen;
-                due.emplace_back(at, k_reply[b]);
+                long at = paced ? seen + static_cast<long>(b + 2) * k_byte_time_ns : seen;
+                due.emplace_back(at, reply[b]);
             }
         }
         while (!due.empty() && due.front().first <= now_ns()) {
@@ -94,7 +101,7 @@ void PtyPeer::answer(bool paced) {
     }
 }
 
-void PtyPeer::drain() {
+void DeviceThread::drain() {
     std::vector<char> buffer(k_chunk);
     for (;;) {
         ssize_t got = read(m_master, buffer.data(), buffer.size());
@@ -107,7 +114,7 @@ void PtyPeer::drain() {
     }
 }
 
-void PtyPeer::flood() {
+void DeviceThread::flood() {
     std::vector<char> buffer(k_chunk, 'x');
     std::size_t sent = 0;
     while (sent < m_flood_bytes) {

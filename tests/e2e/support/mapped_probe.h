@@ -1,8 +1,10 @@
 // A scripted probe inside the test: a thread on a pty master, mapped as a COM entry, that
-// answers each command byte at once with what the test's responder returns.
+// answers each command byte at once with what the test's responder returns: the simulated
+// probe's replies (answering_as), or bytes of the test's own.
 #pragma once
 
 #include "sim/line_shape.h"
+#include "sim/probe_model.h"
 #include "sim/pty_port.h"
 
 #include <atomic>
@@ -15,7 +17,7 @@
 
 namespace e2e {
 
-struct PeerReply {
+struct ProbeReply {
     std::string bytes;
     bool hang_up_after = false; // close the pty once the bytes are written
 };
@@ -25,14 +27,17 @@ struct ReceivedCommand {
     std::optional<sim::LineShape> line; // settings at the moment the byte was read
 };
 
-class PtyPeer {
+class MappedProbe {
 public:
-    using Responder = std::function<PeerReply(unsigned char command)>;
+    using Responder = std::function<ProbeReply(unsigned char command)>;
 
-    PtyPeer(const std::string& ports_dir, int com_number, Responder responder);
-    ~PtyPeer();
-    PtyPeer(const PtyPeer&) = delete;
-    PtyPeer& operator=(const PtyPeer&) = delete;
+    // Answers as the simulated probe with these settings does, from sim's reply model.
+    static Responder answering_as(sim::ProbeSettings settings);
+
+    MappedProbe(const std::string& ports_dir, int com_number, Responder responder);
+    ~MappedProbe();
+    MappedProbe(const MappedProbe&) = delete;
+    MappedProbe& operator=(const MappedProbe&) = delete;
 
     void set_responder(Responder responder);
     std::vector<ReceivedCommand> received() const;
