@@ -1,6 +1,6 @@
 // CDialog: building the model from a template, initialisation, the modal loop, OK and Cancel.
 #include "ui/mfc/cdialog.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/model/dialog.h"
 #include "ui/model/modal_loop.h"
 #include "ui/res/module.h"

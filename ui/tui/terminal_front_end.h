@@ -4,7 +4,7 @@
 // them to a Terminal, so the same code runs on curses and, in tests, in memory.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/tui/cell_grid.h"
 #include "ui/tui/cell_layout.h"
 #include "ui/tui/terminal.h"
