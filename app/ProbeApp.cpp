@@ -2,9 +2,11 @@
 #include "ProbeApp.h"
 #include "ProbeDlg.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CProbeApp, CWinApp)
-ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 CProbeApp::CProbeApp() {}
 

@@ -21,14 +21,16 @@ void CProbeDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_ASCII, m_strAscii);
 }
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
-ON_WM_SYSCOMMAND()
-ON_WM_PAINT()
-ON_WM_QUERYDRAGICON()
-ON_BN_CLICKED(IDC_OPEN_PORT, OnOpenPort)
-ON_BN_CLICKED(IDC_READ_BINARY, OnReadBinary)
-ON_BN_CLICKED(IDC_READ_ASCII, OnReadAscii)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_OPEN_PORT,   OnOpenPort)
+    ON_BN_CLICKED(IDC_READ_BINARY, OnReadBinary)
+    ON_BN_CLICKED(IDC_READ_ASCII,  OnReadAscii)
 END_MESSAGE_MAP()
+// clang-format on
 
 BOOL CProbeDlg::OnInitDialog() {
     CDialog::OnInitDialog();

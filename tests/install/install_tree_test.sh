@@ -66,10 +66,10 @@ cmp -s "$examples_source/talk_to_probe.cpp" "$examples/talk_to_probe.cpp" ||
     fail "the installed examples differ from examples/"
 
 step "the virtual-device example, both builds"
-"$work/with-cmake/virtual_device_test" >"$work/virtual.log" || { cat "$work/virtual.log"; fail "virtual_device_test (find_package) failed"; }
-LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/virtual_device_test" >"$work/virtual.log" ||
-    { cat "$work/virtual.log"; fail "virtual_device_test (pkg-config) failed"; }
-LD_LIBRARY_PATH=$libdir ldd "$work/with-pkg-config/virtual_device_test" | grep -q "$libdir/libcomlink.so.1" ||
+"$work/with-cmake/test_on_virtual_device" >"$work/virtual.log" || { cat "$work/virtual.log"; fail "test_on_virtual_device (find_package) failed"; }
+LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/test_on_virtual_device" >"$work/virtual.log" ||
+    { cat "$work/virtual.log"; fail "test_on_virtual_device (pkg-config) failed"; }
+LD_LIBRARY_PATH=$libdir ldd "$work/with-pkg-config/test_on_virtual_device" | grep -q "$libdir/libcomlink.so.1" ||
     fail "the pkg-config build does not use the installed libcomlink.so.1"
 
 step "talk_to_probe against zelt-sim"

@@ -171,6 +171,190 @@ std::vector<PortChoice> port_choices(const std::vector<std::string>& com_texts,
     return ports;
 }
 
+// The command line as CLI11 stores it, before any check: the texts as given, and the options
+// whose presence a check asks about. CLI11 keeps references to the fields, so it stays in place.
+struct CommandLine {
+    std::vector<std::string> coms;
+    std::vector<std::string> devices;
+    bool binary = false;
+    bool ascii = false;
+    std::string count;
+    std::string interval;
+    std::string until;
+    std::string format;
+    std::string output;
+    bool quiet = false;
+    std::string serve;
+    std::string textfile;
+    std::string plot;
+    std::string size;
+
+    const CLI::Option* count_option = nullptr;
+    const CLI::Option* interval_option = nullptr;
+    const CLI::Option* until_option = nullptr;
+    const CLI::Option* format_option = nullptr;
+    const CLI::Option* serve_option = nullptr;
+    const CLI::Option* size_option = nullptr;
+    // The options that only reading takes, in the order --plot names the first one given.
+    std::vector<const CLI::Option*> reading_only;
+};
+
+bool given(const CLI::Option* option) {
+    return static_cast<bool>(*option);
+}
+
+// Option descriptions are wrapped by hand: the help keeps within 100 columns.
+
+void declare_port_options(CLI::App& app, CommandLine& line) {
+    line.reading_only.push_back(
+        app.add_option("--com", line.coms,
+                       "COM port number, 1 to 16, through the COM map (default 5);\n"
+                       "repeat it, or separate numbers with commas, to read several")
+            ->delimiter(',')
+            ->type_name("N"));
+    line.reading_only.push_back(
+        app.add_option("--device", line.devices,
+                       "Serial device, its whole path (/dev/ttyUSB0); repeatable")
+            ->type_name("PATH"));
+    line.reading_only.push_back(app.add_flag(
+        "--binary", line.binary, "Take the two-byte temperature reading (the default)"));
+    line.reading_only.push_back(app.add_flag(
+        "--ascii", line.ascii, "Take the probe's text reading; with --binary, take both"));
+}
+
+void declare_schedule_options(CLI::App& app, CommandLine& line) {
+    line.count_option =
+        app.add_option("-n,--count", line.count, "Stop after N readings of each port")
+            ->type_name("N");
+    line.interval_option =
+        app.add_option("-i,--interval", line.interval,
+                       "Seconds from the start of one reading to the next, kept on the clock\n"
+                       "(default 1; 0 reads back to back; at most a year)")
+            ->type_name("SECONDS");
+    line.until_option =
+        app.add_option("--until", line.until,
+                       "Stop at TIME: ISO-8601 (2025-06-01T18:00Z) or a duration from now\n"
+                       "(90s, 15m, 2h, 1d), within a century")
+            ->type_name("TIME");
+    line.reading_only.insert(line.reading_only.end(),
+                             {line.count_option, line.interval_option, line.until_option});
+}
+
+void declare_output_options(CLI::App& app, CommandLine& line) {
+    line.format_option =
+        app.add_option("-f,--format", line.format,
+                       "text, csv or json (one object a line); by default from the --output\n"
+                       "name (.csv, .json, .jsonl), else text")
+            ->type_name("FORMAT");
+    app.add_option("-o,--output", line.output,
+                   "Append the readings to FILE, a line at a time (a CSV header only when\n"
+                   "the file is new; - is standard output; a regular file or a FIFO, never\n"
+                   "through a symbolic link); with --plot, the image to write (.png or .svg)")
+        ->type_name("FILE");
+    const CLI::Option* quiet_option =
+        app.add_flag("-q,--quiet", line.quiet, "No reading lines on standard output");
+    line.serve_option =
+        app.add_option("--serve", line.serve,
+                       "Serve Prometheus metrics on http://ADDR:PORT/metrics; ADDR is\n"
+                       "127.0.0.1 unless given; PORT 0 takes a free port")
+            ->type_name("[ADDR:]PORT");
+    const CLI::Option* textfile_option =
+        app.add_option("--textfile", line.textfile,
+                       "Write the metrics to PATH after each reading, for node_exporter's\n"
+                       "textfile collector (written aside, then renamed over a regular file)")
+            ->type_name("PATH");
+    line.reading_only.insert(line.reading_only.end(), {line.format_option, quiet_option,
+                                                       line.serve_option, textfile_option});
+}
+
+void declare_plot_options(CLI::App& app, CommandLine& line) {
+    app.add_option("--plot", line.plot,
+                   "Draw a CSV log as an image, °F and °C against time (needs --output)")
+        ->type_name("LOG");
+    line.size_option =
+        app.add_option("--size", line.size, "With --plot, the image size (default 1000x500)")
+            ->type_name("WxH");
+}
+
+void declare_options(CLI::App& app, CommandLine& line) {
+    app.footer(k_footer);
+    app.get_formatter()->column_width(26);
+    app.set_version_flag("--version", std::string("zelt-read ") + ZELT_VERSION_STRING,
+                         "Print the version and exit");
+    declare_port_options(app, line);
+    declare_schedule_options(app, line);
+    declare_output_options(app, line);
+    declare_plot_options(app, line);
+}
+
+// The options every run keeps as given.
+ReadOptions options_as_given(const CommandLine& line) {
+    ReadOptions options;
+    options.output = line.output;
+    options.quiet = line.quiet;
+    options.textfile = line.textfile;
+    options.plot = line.plot;
+    return options;
+}
+
+ReadOptions checked_plot_options(const CommandLine& line) {
+    for (const CLI::Option* option : line.reading_only)
+        if (given(option))
+            throw UsageError("--plot cannot be combined with " + option->get_name());
+    ReadOptions options = options_as_given(line);
+    if (options.output.empty())
+        throw UsageError("--plot needs --output FILE.png or FILE.svg");
+    if (!ends_with(options.output, ".png") && !ends_with(options.output, ".svg"))
+        throw UsageError("--output: " + shown(options.output) +
+                         " must end in .png or .svg for --plot");
+    if (given(line.size_option)) {
+        const auto size = parse_image_size(line.size);
+        if (!size)
+            throw UsageError("--size: " + shown(line.size) +
+                             " is not WIDTHxHEIGHT within 200x150 to 10000x10000");
+        options.size = *size;
+    }
+    return options;
+}
+
+Format checked_format(const CommandLine& line) {
+    if (given(line.format_option)) {
+        if (line.format != "text" && line.format != "csv" && line.format != "json")
+            throw UsageError("--format must be text, csv or json, not " + shown(line.format));
+        return format_named(line.format);
+    }
+    return format_from_extension(line.output).value_or(Format::text);
+}
+
+ReadOptions checked_reading_options(const CommandLine& line, WallTime now) {
+    if (given(line.size_option))
+        throw UsageError("--size goes with --plot");
+    ReadOptions options = options_as_given(line);
+    options.ports = port_choices(line.coms, line.devices);
+    options.ascii = line.ascii;
+    options.binary = line.binary || !line.ascii;
+    if (given(line.count_option))
+        options.count = reading_count(line.count);
+    options.interval_given = given(line.interval_option);
+    if (options.interval_given)
+        options.interval = interval_of(line.interval);
+    if (given(line.until_option))
+        options.until = until_of(line.until, now);
+    options.format = checked_format(line);
+    if (given(line.serve_option)) {
+        options.serve = parse_serve_address(line.serve);
+        if (!options.serve)
+            throw UsageError("--serve: " + shown(line.serve) +
+                             " is not PORT, ADDR:PORT or [IPv6]:PORT (PORT 0 to 65535)");
+    }
+    return options;
+}
+
+// The options checked and turned into what a run needs; a UsageError names the first bad one.
+ReadOptions checked_options(const CommandLine& line, WallTime now) {
+    return line.plot.empty() ? checked_reading_options(line, now) : checked_plot_options(line);
+}
+
 } // namespace
 
 bool ReadOptions::runs_until_stopped() const {
@@ -221,129 +405,11 @@ std::optional<ImageSize> parse_image_size(const std::string& text) {
 ParsedOptions parse_read_options(int argc, const char* const* argv, WallTime now, std::ostream& out,
                                  std::ostream& err) {
     CLI::App app{k_description, "zelt-read"};
-    app.footer(k_footer);
-    app.get_formatter()->column_width(26);
-    app.set_version_flag("--version", std::string("zelt-read ") + ZELT_VERSION_STRING,
-                         "Print the version and exit");
-
-    std::vector<std::string> coms;
-    std::vector<std::string> devices;
-    bool binary = false;
-    bool ascii = false;
-    std::string count_text;
-    std::string interval_text;
-    std::string until_text;
-    std::string format_name;
-    ReadOptions options;
-    std::string serve_text;
-    std::string size_text;
-
-    // Descriptions are wrapped by hand: the help keeps within 100 columns.
-    auto* com_option =
-        app.add_option("--com", coms,
-                       "COM port number, 1 to 16, through the COM map (default 5);\n"
-                       "repeat it, or separate numbers with commas, to read several")
-            ->delimiter(',')
-            ->type_name("N");
-    auto* device_option =
-        app.add_option("--device", devices, "Serial device, its whole path (/dev/ttyUSB0); repeatable")
-            ->type_name("PATH");
-    auto* binary_option =
-        app.add_flag("--binary", binary, "Take the two-byte temperature reading (the default)");
-    auto* ascii_option =
-        app.add_flag("--ascii", ascii, "Take the probe's text reading; with --binary, take both");
-    auto* count_option =
-        app.add_option("-n,--count", count_text, "Stop after N readings of each port")
-            ->type_name("N");
-    auto* interval_option =
-        app.add_option("-i,--interval", interval_text,
-                       "Seconds from the start of one reading to the next, kept on the clock\n"
-                       "(default 1; 0 reads back to back; at most a year)")
-            ->type_name("SECONDS");
-    auto* until_option =
-        app.add_option("--until", until_text,
-                       "Stop at TIME: ISO-8601 (2025-06-01T18:00Z) or a duration from now\n"
-                       "(90s, 15m, 2h, 1d), within a century")
-            ->type_name("TIME");
-    auto* format_option =
-        app.add_option("-f,--format", format_name,
-                       "text, csv or json (one object a line); by default from the --output\n"
-                       "name (.csv, .json, .jsonl), else text")
-            ->type_name("FORMAT");
-    app.add_option("-o,--output", options.output,
-                   "Append the readings to FILE, a line at a time (a CSV header only when\n"
-                   "the file is new; - is standard output; a regular file or a FIFO, never\n"
-                   "through a symbolic link); with --plot, the image to write (.png or .svg)")
-        ->type_name("FILE");
-    auto* quiet_option =
-        app.add_flag("-q,--quiet", options.quiet, "No reading lines on standard output");
-    auto* serve_option =
-        app.add_option("--serve", serve_text,
-                       "Serve Prometheus metrics on http://ADDR:PORT/metrics; ADDR is\n"
-                       "127.0.0.1 unless given; PORT 0 takes a free port")
-            ->type_name("[ADDR:]PORT");
-    auto* textfile_option =
-        app.add_option("--textfile", options.textfile,
-                       "Write the metrics to PATH after each reading, for node_exporter's\n"
-                       "textfile collector (written aside, then renamed over a regular file)")
-            ->type_name("PATH");
-    app.add_option("--plot", options.plot,
-                   "Draw a CSV log as an image, °F and °C against time (needs --output)")
-        ->type_name("LOG");
-    auto* size_option =
-        app.add_option("--size", size_text, "With --plot, the image size (default 1000x500)")
-            ->type_name("WxH");
-    const CLI::Option* const reading_options[] = {
-        com_option,   device_option, binary_option, ascii_option, count_option,   interval_option,
-        until_option, format_option, quiet_option,  serve_option, textfile_option};
-
+    CommandLine line;
+    declare_options(app, line);
     try {
         app.parse(argc, argv);
-
-        if (!options.plot.empty()) {
-            for (const CLI::Option* option : reading_options)
-                if (*option)
-                    throw UsageError("--plot cannot be combined with " + option->get_name());
-            if (options.output.empty())
-                throw UsageError("--plot needs --output FILE.png or FILE.svg");
-            if (!ends_with(options.output, ".png") && !ends_with(options.output, ".svg"))
-                throw UsageError("--output: " + shown(options.output) +
-                                 " must end in .png or .svg for --plot");
-            if (*size_option) {
-                const auto size = parse_image_size(size_text);
-                if (!size)
-                    throw UsageError("--size: " + shown(size_text) +
-                                     " is not WIDTHxHEIGHT within 200x150 to 10000x10000");
-                options.size = *size;
-            }
-            return ParsedOptions{options, 0};
-        }
-
-        if (*size_option)
-            throw UsageError("--size goes with --plot");
-        options.ports = port_choices(coms, devices);
-        options.ascii = ascii;
-        options.binary = binary || !ascii;
-        if (*count_option)
-            options.count = reading_count(count_text);
-        options.interval_given = static_cast<bool>(*interval_option);
-        if (*interval_option)
-            options.interval = interval_of(interval_text);
-        if (*until_option)
-            options.until = until_of(until_text, now);
-        if (*format_option) {
-            if (format_name != "text" && format_name != "csv" && format_name != "json")
-                throw UsageError("--format must be text, csv or json, not " + shown(format_name));
-            options.format = format_named(format_name);
-        } else if (auto by_name = format_from_extension(options.output))
-            options.format = *by_name;
-        if (*serve_option) {
-            options.serve = parse_serve_address(serve_text);
-            if (!options.serve)
-                throw UsageError("--serve: " + shown(serve_text) +
-                                 " is not PORT, ADDR:PORT or [IPv6]:PORT (PORT 0 to 65535)");
-        }
-        return ParsedOptions{options, 0};
+        return ParsedOptions{checked_options(line, now), 0};
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return ParsedOptions{std::nullopt, 0};

@@ -1,24 +1,19 @@
 // CDialog: building the model from a template, initialisation, the modal loop, OK and Cancel.
 #include "ui/mfc/cdialog.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/model/dialog.h"
 #include "ui/model/modal_loop.h"
 #include "ui/res/module.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_COMMAND(IDOK, OnOK)
-ON_COMMAND(IDCANCEL, OnCancel){WM_INITDIALOG,
-                               0,
-                               0,
-                               0,
-                               AfxSig_vv,
-                               [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {
-                                   return static_cast<ThisClass*>(target)->HandleInitDialog(wParam,
-                                                                                            lParam);
-                               }},
-    END_MESSAGE_MAP()
+    ON_COMMAND(IDOK,     OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+END_MESSAGE_MAP()
+// clang-format on
 
-        CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() {

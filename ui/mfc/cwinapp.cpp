@@ -6,8 +6,10 @@ namespace {
 CWinApp* s_app = nullptr;
 }
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
+// clang-format on
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) {
     if (lpszAppName != nullptr)

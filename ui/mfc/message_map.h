@@ -16,6 +16,7 @@ enum AfxSig {
     AfxSig_vv,  // void ()
     AfxSig_vwl, // void (UINT, LPARAM)
     AfxSig_hv,  // HCURSOR ()
+    AfxSig_lwl, // LRESULT (WPARAM, LPARAM)
 };
 
 using AFX_PMSG = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
@@ -82,6 +83,17 @@ protected:
 
 #define ON_COMMAND(id, memberFxn) ZELT_COMMAND_ENTRY(CN_COMMAND, id, memberFxn)
 #define ON_BN_CLICKED(id, memberFxn) ZELT_COMMAND_ENTRY(BN_CLICKED, id, memberFxn)
+
+// A row for one message, calling an LRESULT (WPARAM, LPARAM) member.
+#define ON_MESSAGE(message, memberFxn)                                                             \
+    {message,                                                                                      \
+     0,                                                                                            \
+     0,                                                                                            \
+     0,                                                                                            \
+     AfxSig_lwl,                                                                                   \
+     [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {                             \
+         return static_cast<ThisClass*>(target)->memberFxn(wParam, lParam);                        \
+     }},
 
 #define ON_WM_SYSCOMMAND()                                                                         \
     {WM_SYSCOMMAND,                                                                                \

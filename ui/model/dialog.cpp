@@ -1,6 +1,6 @@
 // Dialog construction, focus, messages and their default handling, painting and the system menu.
 #include "ui/model/dialog.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/model/window_styles.h"
 
 #include <charconv>

@@ -120,6 +120,8 @@ public:
     void track_system_menu();
 
 private:
+    // A key press: the system menu, tab order, Enter and Escape, buttons, then the focused edit.
+    void handle_key(const InputEvent& event);
     void edit_key(Control& edit, const InputEvent& event);
     void press_button(int id);
     void refresh_system_menu_states();

@@ -46,9 +46,12 @@ void Dialog::handle_input(const InputEvent& event) {
         return;
     }
     case InputEvent::Kind::key:
-        break;
+        handle_key(event);
+        return;
     }
+}
 
+void Dialog::handle_key(const InputEvent& event) {
     const bool alt = (event.modifiers & modifier::alt) != 0;
     if ((event.key == Key::space && alt) || event.key == Key::f10) {
         send(msg::WM_SYSCOMMAND, msg::SC_KEYMENU, ' ');

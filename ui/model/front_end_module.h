@@ -3,7 +3,7 @@
 // itself needs none of the desktop's libraries.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 
 namespace ui {
 

@@ -1,5 +1,5 @@
 // The installed front end.
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 // The modal loop: paint when invalid, wait for input, dispatch, until the dialog ends.
 #include "ui/model/modal_loop.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // handler runs and handed to the model's loop one event at a time.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_window.h"
 

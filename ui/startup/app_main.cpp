@@ -1,8 +1,8 @@
 // The program's start: front end, hooks, resources, InitInstance, ExitInstance.
 #include "ui/startup/app_main.h"
 #include "ui/startup/front_end_choice.h"
-#include "ui/startup/port_report.h"
-#include "ui/startup/stop_signals.h"
+#include "ui/startup/port_report_hook.h"
+#include "ui/startup/release_ports_on_stop.h"
 #include "ui/mfc/mfc.h"
 #include "ui/startup/user_hooks.h"
 

@@ -1,7 +1,7 @@
 // Which front end the program starts with.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
 // Stands in for the desktop front end when the build does not include it.
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/startup/front_end_choice.h"
 
 namespace ui {

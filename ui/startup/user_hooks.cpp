@@ -1,6 +1,6 @@
 // The dialog layer's MessageBoxA and GetFocus.
 #include "ui/startup/user_hooks.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/model/modal_loop.h"
 #include "platform/win_user.h"
 

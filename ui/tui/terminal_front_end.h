@@ -4,7 +4,8 @@
 // them to a Terminal, so the same code runs on curses and, in tests, in memory.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
+#include "ui/model/menu.h"
 #include "ui/tui/cell_grid.h"
 #include "ui/tui/cell_layout.h"
 #include "ui/tui/terminal.h"
@@ -61,6 +62,9 @@ private:
     model::Rect icon_bar_of(const View& view) const;
     std::optional<model::Rect> place_menu(const View& view, model::Size menu,
                                           model::Size terminal) const;
+    // Runs the open system menu until a command is chosen; 0 when the menu closes without one.
+    // `selected` is the highlighted row, which the menu's painter shows.
+    unsigned choose_menu_command(const std::vector<model::MenuItem>& items, int& selected);
     void run_move(View& view);
 
     std::unique_ptr<Terminal> m_terminal;

@@ -4,6 +4,7 @@
 #include "ui/tui/terminal_front_end.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace ui::tui {
@@ -11,14 +12,46 @@ namespace ui::tui {
 namespace {
 
 using model::Key;
+namespace modifier = model::modifier;
 
 constexpr const char* ok_label = "< OK >";
 constexpr int ok_label_width = 6;
 constexpr int message_min_width = 12;
 
-bool dismisses_menu(const model::InputEvent& e) {
-    const bool alt_space = e.key == Key::space && (e.modifiers & model::modifier::alt) != 0;
-    return e.key == Key::escape || e.key == Key::f10 || alt_space;
+// What a key does in the open system menu.
+enum class MenuAction {
+    none,
+    close,
+    select_previous,
+    select_next,
+    choose_selected,
+    choose_mnemonic
+};
+
+struct MenuKeyRow {
+    Key key;
+    unsigned modifiers; // all of these held; none: whatever is held
+    MenuAction action;
+};
+
+// The first row that matches decides; keys without a row do nothing.
+constexpr std::array<MenuKeyRow, 8> menu_keys{{
+    {Key::escape, modifier::none, MenuAction::close},
+    {Key::f10, modifier::none, MenuAction::close},
+    {Key::space, modifier::alt, MenuAction::close},
+    {Key::up, modifier::none, MenuAction::select_previous},
+    {Key::down, modifier::none, MenuAction::select_next},
+    {Key::enter, modifier::none, MenuAction::choose_selected},
+    {Key::space, modifier::none, MenuAction::choose_selected},
+    {Key::character, modifier::none, MenuAction::choose_mnemonic},
+}};
+
+MenuAction menu_action(const model::InputEvent& e) {
+    for (const MenuKeyRow& row : menu_keys) {
+        if (row.key == e.key && (e.modifiers & row.modifiers) == row.modifiers)
+            return row.action;
+    }
+    return MenuAction::none;
 }
 
 // The menu's selectable rows: enabled items that are not separators.
@@ -48,6 +81,40 @@ int mnemonic_match(const std::vector<model::MenuItem>& items, char typed) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// The menu's frame around its widest label.
+model::Size system_menu_size(const std::vector<model::MenuItem>& items) {
+    int width = 0;
+    for (const auto& item : items)
+        width = std::max(width, static_cast<int>(model::strip_mnemonic(item.text).size()));
+    return {width + 4, static_cast<int>(items.size()) + 2};
+}
+
+void paint_system_menu(CellGrid& grid, model::Rect cells, const std::vector<model::MenuItem>& items,
+                       int selected) {
+    paint_frame(grid, {cells.x, cells.y}, {cells.width, cells.height}, "", false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const model::MenuItem& item = items[i];
+        const int y = cells.y + 1 + static_cast<int>(i);
+        if (item.separator) {
+            paint_separator(grid, {cells.x, cells.y}, cells.width, y);
+            continue;
+        }
+        Look look = item.enabled ? Look::text : Look::disabled;
+        if (static_cast<int>(i) == selected)
+            look = Look::focused;
+        const std::string label = " " + model::strip_mnemonic(item.text);
+        grid.put_text({cells.x + 1, y}, label + std::string(cells.width - 2 - label.size(), ' '),
+                      cells.width - 2, look);
+        const int at = model::mnemonic_index(item.text);
+        if (at >= 0) {
+            const model::Point mnemonic{cells.x + 2 + at, y};
+            Cell cell = grid.at(mnemonic);
+            cell.underline = true;
+            grid.put(mnemonic, cell);
+        }
+    }
 }
 
 } // namespace
@@ -142,10 +209,7 @@ unsigned TerminalFrontEnd::track_system_menu(model::Dialog& dialog) {
     const std::vector<model::MenuItem> items = dialog.system_menu().items();
     if (items.empty())
         return 0;
-    int width = 0;
-    for (const auto& item : items)
-        width = std::max(width, static_cast<int>(model::strip_mnemonic(item.text).size()));
-    const model::Size size{width + 4, static_cast<int>(items.size()) + 2};
+    const model::Size size = system_menu_size(items);
     int selected = step_selection(items, -1, 1);
 
     Overlay menu;
@@ -153,86 +217,57 @@ unsigned TerminalFrontEnd::track_system_menu(model::Dialog& dialog) {
         return place_menu(*view, size, terminal);
     };
     menu.paint = [&items, &selected](CellGrid& grid, model::Rect cells) {
-        paint_frame(grid, {cells.x, cells.y}, {cells.width, cells.height}, "", false);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const model::MenuItem& item = items[i];
-            const int y = cells.y + 1 + static_cast<int>(i);
-            if (item.separator) {
-                paint_separator(grid, {cells.x, cells.y}, cells.width, y);
-                continue;
-            }
-            Look look = item.enabled ? Look::text : Look::disabled;
-            if (static_cast<int>(i) == selected)
-                look = Look::focused;
-            const std::string label = " " + model::strip_mnemonic(item.text);
-            grid.put_text({cells.x + 1, y},
-                          label + std::string(cells.width - 2 - label.size(), ' '), cells.width - 2,
-                          look);
-            const int at = model::mnemonic_index(item.text);
-            if (at >= 0) {
-                const model::Point mnemonic{cells.x + 2 + at, y};
-                Cell cell = grid.at(mnemonic);
-                cell.underline = true;
-                grid.put(mnemonic, cell);
-            }
-        }
+        paint_system_menu(grid, cells, items, selected);
     };
     menu.hints = {"Up/Down choose", "Enter selects", "Esc closes"};
     m_overlays.push_back(std::move(menu));
     redraw();
-
-    unsigned command = 0;
-    for (bool done = false; !done;) {
-        const TerminalEvent input = next_input();
-        int chosen = -1;
-        if (input.kind == TerminalEvent::Kind::closed)
-            break;
-        if (input.kind == TerminalEvent::Kind::click) {
-            const model::Rect& cells = m_overlays.back().cells;
-            const int row = input.at.y - cells.y - 1;
-            if (!cells.contains(input.at))
-                done = true;
-            else if (row >= 0 && row < static_cast<int>(items.size()) &&
-                     selectable(items[static_cast<std::size_t>(row)]))
-                chosen = row;
-        } else if (dismisses_menu(input.key)) {
-            done = true;
-        } else {
-            switch (input.key.key) {
-            case Key::up:
-            case Key::down:
-                selected = step_selection(items, selected, input.key.key == Key::up ? -1 : 1);
-                redraw();
-                break;
-            case Key::enter:
-            case Key::space:
-                chosen = selected;
-                break;
-            case Key::character:
-                chosen = mnemonic_match(items, input.key.character);
-                break;
-            case Key::tab:
-            case Key::escape:
-            case Key::backspace:
-            case Key::delete_forward:
-            case Key::left:
-            case Key::right:
-            case Key::home:
-            case Key::end:
-            case Key::f10:
-                break;
-            }
-        }
-        if (chosen >= 0 && selectable(items[static_cast<std::size_t>(chosen)])) {
-            command = items[static_cast<std::size_t>(chosen)].command;
-            done = true;
-        }
-    }
+    const unsigned command = choose_menu_command(items, selected);
     m_overlays.pop_back();
     redraw();
     if (command == model::msg::SC_MOVE)
         run_move(*view);
     return command;
+}
+
+unsigned TerminalFrontEnd::choose_menu_command(const std::vector<model::MenuItem>& items,
+                                               int& selected) {
+    for (;;) {
+        const TerminalEvent input = next_input();
+        int chosen = -1;
+        if (input.kind == TerminalEvent::Kind::closed)
+            return 0;
+        if (input.kind == TerminalEvent::Kind::click) {
+            const model::Rect& cells = m_overlays.back().cells;
+            if (!cells.contains(input.at))
+                return 0;
+            chosen = input.at.y - cells.y - 1;
+        } else {
+            switch (menu_action(input.key)) {
+            case MenuAction::close:
+                return 0;
+            case MenuAction::select_previous:
+                selected = step_selection(items, selected, -1);
+                redraw();
+                break;
+            case MenuAction::select_next:
+                selected = step_selection(items, selected, 1);
+                redraw();
+                break;
+            case MenuAction::choose_selected:
+                chosen = selected;
+                break;
+            case MenuAction::choose_mnemonic:
+                chosen = mnemonic_match(items, input.key.character);
+                break;
+            case MenuAction::none:
+                break;
+            }
+        }
+        if (chosen >= 0 && chosen < static_cast<int>(items.size()) &&
+            selectable(items[static_cast<std::size_t>(chosen)]))
+            return items[static_cast<std::size_t>(chosen)].command;
+    }
 }
 
 void TerminalFrontEnd::run_move(View& view) {

@@ -146,12 +146,136 @@ std::string serve_request(const std::string& what, QmpClient& qmp, SocketPeer& b
     return "unknown request";
 }
 
-BootResult boot(const LabConfig& config, Accelerator accelerator, const std::string& sim_pty,
-                std::chrono::seconds boot_deadline) {
+// The host's ends of the guest's devices: the monitor, the probe behind the FTDI adapter and the
+// break socket.
+class GuestLinks {
+public:
+    GuestLinks()
+        : m_probe(probe_settings()),
+          m_ftdi([this](const std::string& received) { return ftdi_reply(received); }),
+          m_breaks([](const std::string&) { return std::string(); }) {}
+
+    // Connects to QEMU's three sockets in `work`; why one failed, empty when all are connected.
+    std::string connect(const fs::path& work) {
+        for (auto [what, error] :
+             {std::pair{"monitor", m_qmp.connect((work / "qmp.sock").string())},
+              std::pair{"FTDI socket", m_ftdi.connect((work / "ftdi.sock").string())},
+              std::pair{"break socket", m_breaks.connect((work / "breaks.sock").string())}}) {
+            if (!error.empty())
+                return std::string("no ") + what + ": " + error;
+        }
+        return {};
+    }
+
+    std::string serve(const std::string& what) {
+        return serve_request(what, m_qmp, m_breaks, m_ftdi_quiet);
+    }
+
+private:
+    static sim::ProbeSettings probe_settings() {
+        sim::ProbeSettings settings;
+        settings.temperatures = {k_probe_celsius};
+        settings.ascii_text = std::string(k_probe_ascii);
+        return settings;
+    }
+
+    // The probe behind the adapter answers at any line speed; the adapter only attaches once
+    // this end is connected.
+    std::string ftdi_reply(const std::string& received) {
+        if (m_ftdi_quiet)
+            return {};
+        std::string reply;
+        for (char command : received)
+            reply += m_probe.reply_to(static_cast<unsigned char>(command));
+        return reply;
+    }
+
+    QmpClient m_qmp;
+    sim::ProbeModel m_probe;
+    std::atomic<bool> m_ftdi_quiet{false};
+    SocketPeer m_ftdi;
+    SocketPeer m_breaks;
+};
+
+// QEMU makes its sockets afresh; one left by an earlier run would be taken for them.
+void remove_stale_sockets(const fs::path& work) {
     for (const char* name : {"breaks.sock", "ftdi.sock", "qmp.sock"}) {
         std::error_code ignored;
-        fs::remove(fs::path(config.work_dir) / name, ignored);
+        fs::remove(work / name, ignored);
     }
+}
+
+void echo(const std::string& console_line) {
+    std::printf("%s\n", console_line.c_str());
+    std::fflush(stdout);
+}
+
+BootResult deadline_passed(bool booted, const LabConfig& config) {
+    if (!booted)
+        return {BootResult::Outcome::no_boot};
+    say("the guest did not finish within " + std::to_string(config.run_deadline.count()) + " s");
+    return {BootResult::Outcome::failed};
+}
+
+BootResult qemu_ended(ChildProcess& qemu) {
+    auto status = exit_code(qemu, 5s);
+    say("QEMU ended before the guest finished (exit status " +
+        (status ? std::to_string(*status) : std::string("unknown")) + ")");
+    // Above 128: QEMU died of a signal, a fault of the emulator rather than a case.
+    return {status && *status > 128 ? BootResult::Outcome::emulator_crashed
+                                    : BootResult::Outcome::failed};
+}
+
+void answer_request(const std::string& what, ChildProcess& qemu, GuestLinks& links) {
+    std::string error = links.serve(what);
+    if (!error.empty())
+        say("request " + what + " failed: " + error);
+    qemu.write_input(std::string(error.empty() ? k_ack_prefix : k_nak_prefix) + what + "\n");
+}
+
+BootResult guest_done(int guest_result, ChildProcess& qemu) {
+    if (!exit_code(qemu, 20s))
+        say("QEMU did not power off; stopped");
+    return {BootResult::Outcome::finished, guest_result};
+}
+
+// Echoes the guest's console and serves its requests until the guest reports its result: the
+// boot deadline runs until the guest is up, the run deadline from then on.
+BootResult follow_console(const LabConfig& config, ChildProcess& qemu, GuestLinks& links,
+                          std::chrono::seconds boot_deadline) {
+    LineReader console(qemu.output_fd());
+    const auto started = std::chrono::steady_clock::now();
+    auto give_up = started + boot_deadline;
+    bool booted = false;
+    std::string line;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            give_up - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return deadline_passed(booted, config);
+        if (!console.next_line(line, left)) {
+            if (!console.closed())
+                continue;
+            return qemu_ended(qemu);
+        }
+        echo(line);
+        if (!booted && line.find(k_boot_marker) != std::string::npos) {
+            booted = true;
+            auto boot_time = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            say("guest up after " + std::to_string(boot_time.count()) + " ms");
+            give_up = std::chrono::steady_clock::now() + config.run_deadline;
+        } else if (auto at = line.find(k_request_prefix); at != std::string::npos) {
+            answer_request(line.substr(at + k_request_prefix.size()), qemu, links);
+        } else if (auto done = line.find(k_done_prefix); done != std::string::npos) {
+            return guest_done(std::atoi(line.c_str() + done + k_done_prefix.size()), qemu);
+        }
+    }
+}
+
+BootResult boot(const LabConfig& config, Accelerator accelerator, const std::string& sim_pty,
+                std::chrono::seconds boot_deadline) {
+    remove_stale_sockets(config.work_dir);
     say("booting with " + accelerator_option(accelerator));
     ChildProcess qemu;
     Launch launch;
@@ -164,81 +288,12 @@ BootResult boot(const LabConfig& config, Accelerator accelerator, const std::str
         say("cannot start QEMU: " + error);
         return {BootResult::Outcome::failed};
     }
-    QmpClient qmp;
-    // The probe behind the FTDI adapter answers at any line speed; the adapter only attaches
-    // once this end is connected.
-    sim::ProbeSettings settings;
-    settings.temperatures = {k_probe_celsius};
-    settings.ascii_text = std::string(k_probe_ascii);
-    sim::ProbeModel probe(settings);
-    std::atomic<bool> ftdi_quiet{false};
-    SocketPeer ftdi([&probe, &ftdi_quiet](const std::string& received) {
-        if (ftdi_quiet)
-            return std::string();
-        std::string reply;
-        for (char command : received)
-            reply += probe.reply_to(static_cast<unsigned char>(command));
-        return reply;
-    });
-    SocketPeer breaks([](const std::string&) { return std::string(); });
-    fs::path work = config.work_dir;
-    for (auto [what, error] :
-         {std::pair{"monitor", qmp.connect((work / "qmp.sock").string())},
-          std::pair{"FTDI socket", ftdi.connect((work / "ftdi.sock").string())},
-          std::pair{"break socket", breaks.connect((work / "breaks.sock").string())}}) {
-        if (!error.empty()) {
-            say(std::string("no ") + what + ": " + error);
-            return {BootResult::Outcome::failed};
-        }
+    GuestLinks links;
+    if (std::string error = links.connect(config.work_dir); !error.empty()) {
+        say(error);
+        return {BootResult::Outcome::failed};
     }
-
-    LineReader console(qemu.output_fd());
-    const auto started = std::chrono::steady_clock::now();
-    auto give_up = started + boot_deadline;
-    bool booted = false;
-    std::string line;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            give_up - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            if (!booted)
-                return {BootResult::Outcome::no_boot};
-            say("the guest did not finish within " + std::to_string(config.run_deadline.count()) +
-                " s");
-            return {BootResult::Outcome::failed};
-        }
-        if (!console.next_line(line, left)) {
-            if (!console.closed())
-                continue;
-            auto status = exit_code(qemu, 5s);
-            say("QEMU ended before the guest finished (exit status " +
-                (status ? std::to_string(*status) : std::string("unknown")) + ")");
-            // Above 128: QEMU died of a signal, a fault of the emulator rather than a case.
-            return {status && *status > 128 ? BootResult::Outcome::emulator_crashed
-                                            : BootResult::Outcome::failed};
-        }
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-        if (!booted && line.find(k_boot_marker) != std::string::npos) {
-            booted = true;
-            auto boot_time = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
-            say("guest up after " + std::to_string(boot_time.count()) + " ms");
-            give_up = std::chrono::steady_clock::now() + config.run_deadline;
-        } else if (auto at = line.find(k_request_prefix); at != std::string::npos) {
-            std::string what = line.substr(at + k_request_prefix.size());
-            std::string error = serve_request(what, qmp, breaks, ftdi_quiet);
-            if (!error.empty())
-                say("request " + what + " failed: " + error);
-            qemu.write_input(std::string(error.empty() ? k_ack_prefix : k_nak_prefix) + what +
-                             "\n");
-        } else if (auto done = line.find(k_done_prefix); done != std::string::npos) {
-            int code = std::atoi(line.c_str() + done + k_done_prefix.size());
-            if (!exit_code(qemu, 20s))
-                say("QEMU did not power off; stopped");
-            return {BootResult::Outcome::finished, code};
-        }
-    }
+    return follow_console(config, qemu, links, boot_deadline);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // drive dialogs with it; once the script is used up every dialog ends with IDCANCEL.
 #pragma once
 
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/model/menu.h"
 
 #include <deque>

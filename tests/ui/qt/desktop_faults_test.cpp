@@ -9,7 +9,7 @@
 #include "resource.h"
 #include "ui/model/messages.h"
 #include "ui/qt/notice_tooltip.h"
-#include "ui/startup/port_report.h"
+#include "ui/startup/port_report_hook.h"
 
 #include <QImage>
 #include <QPushButton>

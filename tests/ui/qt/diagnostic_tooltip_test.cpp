@@ -10,7 +10,7 @@
 #include "ports_folder.h"
 #include "resource.h"
 #include "ui/qt/notice_tooltip.h"
-#include "ui/startup/port_report.h"
+#include "ui/startup/port_report_hook.h"
 
 #include "platform/comm/open_report.h"
 #include "platform/windows.h"

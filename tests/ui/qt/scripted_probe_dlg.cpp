@@ -3,11 +3,13 @@
 
 namespace ui::qt::test {
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CScriptedProbeDlg, CProbeDlg)
-ON_BN_CLICKED(IDC_OPEN_PORT, OnScriptedOpenPort)
-ON_BN_CLICKED(IDC_READ_BINARY, OnScriptedReadBinary)
-ON_BN_CLICKED(IDC_READ_ASCII, OnScriptedReadAscii)
+    ON_BN_CLICKED(IDC_OPEN_PORT,   OnScriptedOpenPort)
+    ON_BN_CLICKED(IDC_READ_BINARY, OnScriptedReadBinary)
+    ON_BN_CLICKED(IDC_READ_ASCII,  OnScriptedReadAscii)
 END_MESSAGE_MAP()
+// clang-format on
 
 void CScriptedProbeDlg::Record(int nButton) {
     UpdateData(TRUE);

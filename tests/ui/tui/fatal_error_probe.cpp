@@ -2,7 +2,7 @@
 // diagnostic line to standard error, then ends through the library's fatal-error path (message
 // box, exit code 1).
 #include "COMLINK.h"
-#include "ui/model/frontend.h"
+#include "ui/model/front_end.h"
 #include "ui/startup/user_hooks.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "ZeltGUI_rc.h"
 #include "resource.h"
 #include "ui/res/module.h"
-#include "ui/startup/port_report.h"
+#include "ui/startup/port_report_hook.h"
 #include "ui/startup/user_hooks.h"
 
 #include "platform/comm/open_report.h"

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 namespace ui::tui::test {
 namespace {
 
@@ -320,6 +322,88 @@ TEST_F(TerminalScreenTest, ClickPutsTheCaretInAFieldAndTheCloseBoxEndsTheDialog)
     terminal().click({51, 1});
     EXPECT_EQ(run_main_dialog(), model::msg::dialog_cancel);
 }
+
+// What the open system menu does with a key or a click, shown by the key hints it leaves: the
+// menu still open, closed, moving the dialog (Move, where the selection starts), or minimised.
+// The menu is drawn at (10, 2): Restore (greyed) on row 3, Move 4, Minimize 5, a separator 6.
+const std::string k_menu_open = "Up/Down choose  Enter selects  Esc closes";
+const std::string k_menu_closed = "Tab/Shift+Tab move  Enter presses  F10 menu  Esc closes";
+const std::string k_moving = "Arrows move  Enter places  Esc cancels";
+const std::string k_minimised = "Enter restores  F10 menu  Esc closes";
+
+struct MenuCase {
+    const char* name;
+    std::function<void(MemoryTerminal&)> steps;
+    const std::string* hints;
+};
+
+class SystemMenuTest : public TerminalScreenTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(SystemMenuTest, LeavesTheStateItsKeysSay) {
+    terminal().press(Key::f10);
+    GetParam().steps(terminal());
+    terminal().then([](const CellGrid& screen) {
+        EXPECT_EQ(screen.row_text(17), *GetParam().hints) << shown(screen);
+    });
+    run_main_dialog();
+    EXPECT_TRUE(terminal().script_done());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeysAndClicks, SystemMenuTest,
+    ::testing::Values(
+        MenuCase{"escape_closes", [](MemoryTerminal& t) { t.press(Key::escape); }, &k_menu_closed},
+        MenuCase{"f10_closes", [](MemoryTerminal& t) { t.press(Key::f10); }, &k_menu_closed},
+        MenuCase{"alt_space_closes", [](MemoryTerminal& t) { t.press(Key::space, modifier::alt); },
+                 &k_menu_closed},
+        MenuCase{"enter_chooses_the_selection", [](MemoryTerminal& t) { t.press(Key::enter); },
+                 &k_moving},
+        MenuCase{"space_chooses_the_selection", [](MemoryTerminal& t) { t.press(Key::space); },
+                 &k_moving},
+        MenuCase{"down_steps",
+                 [](MemoryTerminal& t) {
+                     t.press(Key::down);
+                     t.press(Key::enter);
+                 },
+                 &k_minimised},
+        MenuCase{"down_with_shift_steps",
+                 [](MemoryTerminal& t) {
+                     t.press(Key::down, modifier::shift);
+                     t.press(Key::enter);
+                 },
+                 &k_minimised},
+        MenuCase{"upper_case_mnemonic_chooses", [](MemoryTerminal& t) { t.type("N"); },
+                 &k_minimised},
+        MenuCase{"greyed_mnemonic_does_nothing", [](MemoryTerminal& t) { t.type("r"); },
+                 &k_menu_open},
+        MenuCase{"unlisted_key_does_nothing", [](MemoryTerminal& t) { t.press(Key::tab); },
+                 &k_menu_open},
+        MenuCase{"click_on_a_row_chooses_it",
+                 [](MemoryTerminal& t) {
+                     t.click({12, 5});
+                 },
+                 &k_minimised},
+        MenuCase{"click_on_a_separator_does_nothing",
+                 [](MemoryTerminal& t) {
+                     t.click({12, 6});
+                 },
+                 &k_menu_open},
+        MenuCase{"click_on_a_greyed_row_does_nothing",
+                 [](MemoryTerminal& t) {
+                     t.click({12, 3});
+                 },
+                 &k_menu_open},
+        MenuCase{"click_on_the_top_edge_does_nothing",
+                 [](MemoryTerminal& t) {
+                     t.click({12, 2});
+                 },
+                 &k_menu_open},
+        MenuCase{"click_outside_closes",
+                 [](MemoryTerminal& t) {
+                     t.click({40, 12});
+                 },
+                 &k_menu_closed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalScreenTest, MoveShiftsTheDialogWithTheArrowKeys) {
     terminal().press(Key::f10);

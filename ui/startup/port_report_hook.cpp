@@ -1,7 +1,7 @@
 // The port-report hook: the line on standard error (or to the hook installed before), then the
 // front end's notice.
-#include "ui/startup/port_report.h"
-#include "ui/model/frontend.h"
+#include "ui/startup/port_report_hook.h"
+#include "ui/model/front_end.h"
 #include "ui/model/modal_loop.h"
 
 #include "platform/comm/open_report.h"

@@ -1,5 +1,5 @@
 // Loads the desktop front end from its module when the program shows the desktop.
-#include "ui/startup/desktop_module.h"
+#include "ui/startup/desktop_module_loader.h"
 #include "ui/startup/front_end_choice.h"
 
 #include "zelt_version.h"

@@ -1,6 +1,6 @@
 // Tests code of your own that talks through COMLINK without hardware: the virtual device stands
 // in as COM7, takes what the test queues as received bytes and keeps what was sent.
-//   virtual_device_test      exit code 0 when every check holds
+//   test_on_virtual_device   exit code 0 when every check holds
 #include <comlink/PortLink.h>
 #include <comlink/Win32ComPort.h>
 #include <comlink/platform/comm/virtual_device.h>

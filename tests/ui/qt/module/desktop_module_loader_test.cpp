@@ -1,6 +1,6 @@
 // The desktop module as the program loads it: its factory found and working, in a program that
 // exports the dialog model the way zelt-gui does; and what is no usable module.
-#include "ui/startup/desktop_module.h"
+#include "ui/startup/desktop_module_loader.h"
 
 #include "temp_folder.h"
 

@@ -1,5 +1,5 @@
 // The scripted COM7 fixture.
-#include "scripted_port.h"
+#include "scripted_com7_fixture.h"
 
 #include "open_com.h"
 #include "platform/comm/open_report.h"

@@ -4,7 +4,7 @@
 #include "test_dialog_fixture.h"
 
 #include "platform/comm/open_report.h"
-#include "ui/startup/port_report.h"
+#include "ui/startup/port_report_hook.h"
 
 #include <string>
 #include <vector>

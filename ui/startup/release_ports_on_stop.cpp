@@ -1,5 +1,5 @@
 // The stop-signal handlers that release the ports.
-#include "ui/startup/stop_signals.h"
+#include "ui/startup/release_ports_on_stop.h"
 
 #include "platform/comm/exclusive_ports.h"
 
