@@ -43,6 +43,41 @@ TEST_F(ReplyWaitTest, WaitsOnTheDeviceOnceUntilTheReplyComes) {
     }
 }
 
+TEST_F(ReplyWaitTest, AfterTheFirstByteItWaitsTheRestsLineTimeInOneStep) {
+    // The first byte comes 2 ms after the command; the rest at 9600 baud, about 1 ms a byte.
+    const struct {
+        int button;
+        int field;
+        const char* shown;
+        std::uint32_t rest_after; // ms after the first byte
+        const char* step;         // the one pause after the first byte: the rest's line time
+    } cases[] = {
+        {IDC_READ_BINARY, IDC_BINARY, "77.0", 1, "WaitCommInput(2)"},
+        {IDC_READ_ASCII, IDC_ASCII, "+25.0C\r", 4, "WaitCommInput(5)"},
+    };
+    open_port();
+    m_clock.set_delay(2);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.shown);
+        std::string rest;
+        m_clock.set_responder([&](unsigned char command) {
+            rest = healthy_probe(command).substr(1);
+            return healthy_probe(command).substr(0, 1);
+        });
+        m_device->clear_calls();
+        const std::uint32_t start = m_clock.now();
+        m_clock.set_sleep_hook([&](std::uint32_t) {
+            if (m_clock.now() - start == 2 + row.rest_after)
+                m_device->queue_receive(rest);
+        });
+        driver().click(row.button);
+        m_clock.set_sleep_hook(nullptr);
+        EXPECT_EQ(text(row.field), row.shown);
+        EXPECT_EQ(count_calls(row.step), 1);
+        EXPECT_EQ(count_calls("WaitCommInput(1)"), 0);
+    }
+}
+
 TEST_F(ReplyWaitTest, ADeviceUnpluggedDuringTheWaitEndsItAtOnce) {
     open_port();
     m_clock.set_delay(5000);
