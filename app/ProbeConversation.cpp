@@ -88,25 +88,26 @@ BOOL CProbeConversation::DeviceGone() const {
     return m_rpPort != nullptr && m_rpPort->PeekLastError() == CL_ERR_HARDWARE;
 }
 
-// Whole milliseconds the line takes to carry nBytes, at least 1.
+// The line time of nBytes in whole milliseconds, rounded down, at least 1: the last of nBytes
+// cannot come sooner after the byte before them.
 static DWORD LineTimeMs(int nBytes) {
     const DWORD dwBits = static_cast<DWORD>(nBytes) * kBitsPerByte * 1000;
-    const DWORD dwBaud = static_cast<DWORD>(kLineBaud);
-    const DWORD dwMs = (dwBits + dwBaud - 1) / dwBaud;
+    const DWORD dwMs = dwBits / static_cast<DWORD>(kLineBaud);
     return dwMs > 0 ? dwMs : 1;
 }
 
 // Polls the receive count until nBytes are waiting; FALSE when the limit passes, the device
 // is gone or a stop is requested. Between two polls it waits on the device: until input arrives or
 // the time left runs out while nothing has come; once part of the reply is there, for the line
-// time of the rest, since bytes already waiting end no pause. A port that cannot wait on its
-// device is polled in 1 ms sleeps.
+// time of the rest each time more has come, else 1 ms, since bytes already waiting end no pause.
+// A port that cannot wait on its device is polled in 1 ms sleeps.
 BOOL CProbeConversation::WaitForReply(int nBytes) {
     const DWORD dwStart = GetTickCount();
     InputWait* pWait = dynamic_cast<InputWait*>(m_rpPort);
     if (pWait != nullptr && !pWait->CanWaitInput())
         pWait = nullptr;
     int nWaiting;
+    int nSeen = 0;
     while ((nWaiting = m_rpLink->RxCount()) < nBytes) {
         const DWORD dwElapsed = GetTickCount() - dwStart;
         if (DeviceGone() || dwElapsed >= PROBE_REPLY_WAIT_MS || StopRequested())
@@ -116,7 +117,12 @@ BOOL CProbeConversation::WaitForReply(int nBytes) {
             continue;
         }
         const DWORD dwLeft = PROBE_REPLY_WAIT_MS - dwElapsed;
-        DWORD dwWait = nWaiting == 0 ? dwLeft : LineTimeMs(nBytes - nWaiting);
+        DWORD dwWait = 1;
+        if (nWaiting == 0)
+            dwWait = dwLeft;
+        else if (nWaiting > nSeen)
+            dwWait = LineTimeMs(nBytes - nWaiting);
+        nSeen = nWaiting;
         if (dwWait > dwLeft)
             dwWait = dwLeft;
         if (m_pStop != nullptr && dwWait > PROBE_STOP_CHECK_MS)
