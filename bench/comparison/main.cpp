@@ -14,8 +14,8 @@
 
 #include <array>
 #include <cstdio>
-#include <iterator>
 #include <ctime>
+#include <iterator>
 #include <map>
 
 namespace comparison {
