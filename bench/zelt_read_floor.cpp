@@ -37,9 +37,11 @@ bool read_reply(int fd, unsigned char* reply) {
     int got = 0;
     while (got < k_reply_bytes) {
         const ssize_t n = read(fd, reply + got, static_cast<std::size_t>(k_reply_bytes - got));
-        if (n <= 0 && errno != EINTR)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        got += n > 0 ? static_cast<int>(n) : 0;
+        got += static_cast<int>(n);
     }
     return true;
 }
