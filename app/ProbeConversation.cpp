@@ -32,6 +32,10 @@ const int kReadTimeoutMs = 100;
 // what came before, so that they do not start the next reply.
 const DWORD kLateReplyGraceMs = 100;
 
+// The probe's line: 9600 baud, 10 bits a byte (start bit, 8 data bits, stop bit).
+const std::int32_t kLineBaud = 9600;
+const DWORD kBitsPerByte = 10;
+
 const int kBinaryReplyLength = 2;
 const int kAsciiReplyLength = 5;
 
@@ -84,16 +88,26 @@ BOOL CProbeConversation::DeviceGone() const {
     return m_rpPort != nullptr && m_rpPort->PeekLastError() == CL_ERR_HARDWARE;
 }
 
+// The line time of nBytes in whole milliseconds, rounded down, at least 1: the last of nBytes
+// cannot come sooner after the byte before them.
+static DWORD LineTimeMs(int nBytes) {
+    const DWORD dwBits = static_cast<DWORD>(nBytes) * kBitsPerByte * 1000;
+    const DWORD dwMs = dwBits / static_cast<DWORD>(kLineBaud);
+    return dwMs > 0 ? dwMs : 1;
+}
+
 // Polls the receive count until nBytes are waiting; FALSE when the limit passes, the device
 // is gone or a stop is requested. Between two polls it waits on the device: until input arrives or
-// the time left runs out while nothing has come, then in 1 ms steps, since bytes already waiting
-// end no pause. A port that cannot wait on its device is polled in 1 ms sleeps.
+// the time left runs out while nothing has come; once part of the reply is there, for the line
+// time of the rest each time more has come, else 1 ms, since bytes already waiting end no pause.
+// A port that cannot wait on its device is polled in 1 ms sleeps.
 BOOL CProbeConversation::WaitForReply(int nBytes) {
     const DWORD dwStart = GetTickCount();
     InputWait* pWait = dynamic_cast<InputWait*>(m_rpPort);
     if (pWait != nullptr && !pWait->CanWaitInput())
         pWait = nullptr;
     int nWaiting;
+    int nSeen = 0;
     while ((nWaiting = m_rpLink->RxCount()) < nBytes) {
         const DWORD dwElapsed = GetTickCount() - dwStart;
         if (DeviceGone() || dwElapsed >= PROBE_REPLY_WAIT_MS || StopRequested())
@@ -102,7 +116,15 @@ BOOL CProbeConversation::WaitForReply(int nBytes) {
             Sleep(1);
             continue;
         }
-        DWORD dwWait = nWaiting == 0 ? PROBE_REPLY_WAIT_MS - dwElapsed : 1;
+        const DWORD dwLeft = PROBE_REPLY_WAIT_MS - dwElapsed;
+        DWORD dwWait = 1;
+        if (nWaiting == 0)
+            dwWait = dwLeft;
+        else if (nWaiting > nSeen)
+            dwWait = LineTimeMs(nBytes - nWaiting);
+        nSeen = nWaiting;
+        if (dwWait > dwLeft)
+            dwWait = dwLeft;
         if (m_pStop != nullptr && dwWait > PROBE_STOP_CHECK_MS)
             dwWait = PROBE_STOP_CHECK_MS;
         pWait->WaitInput(dwWait);
@@ -167,7 +189,7 @@ ProbeOpenResult CProbeConversation::Open(int nPort) {
         return PROBE_OPEN_NO_PORT;
 
     m_rpSettings = new LineSettings(m_rpLink);
-    if (m_rpSettings->Set(9600, 'N', 8, 1) != 0)
+    if (m_rpSettings->Set(kLineBaud, 'N', 8, 1) != 0)
         return PROBE_OPEN_BAD_SETTINGS;
 
     DropWaitingBytes();

@@ -1,6 +1,7 @@
 // Read Binary against zelt-sim pacing its reply at the 9600-baud line time. The command and
 // the two reply bytes need 3.125 ms on the wire; the counters give the time the handler takes
-// beyond that (p50, p99), and the CPU time column the cost of one reading.
+// beyond that (p50, p99), and the CPU time column the cost of one reading. RawReadOverPacedLine
+// is its floor in the same run: the same exchange in raw termios.
 #include "ProbeApp.h"
 #include "ProbeConversation.h"
 #include "ProbeDlg.h"
@@ -14,8 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <vector>
 
@@ -39,6 +43,7 @@ public:
         m_sim.close_input();
         m_sim.wait(std::chrono::seconds(10));
     }
+    std::string entry() const { return m_folder.entry(5); }
     bool wait_ready() const {
         const std::string entry = m_folder.entry(5);
         for (int i = 0; i < 5000; ++i) {
@@ -61,6 +66,39 @@ double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
     return values[index];
+}
+
+// The port in raw mode, 9600 baud, whose reads return once the two reply bytes are there.
+int open_raw_for_reply(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios line{};
+    if (fd < 0 || tcgetattr(fd, &line) != 0)
+        return -1;
+    cfmakeraw(&line);
+    line.c_cflag |= CLOCAL | CREAD;
+    line.c_cc[VMIN] = 2;
+    line.c_cc[VTIME] = 0;
+    cfsetspeed(&line, B9600);
+    if (tcsetattr(fd, TCSANOW, &line) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool raw_exchange(int fd) {
+    const unsigned char command = 'B';
+    unsigned char reply[2];
+    if (write(fd, &command, 1) != 1)
+        return false;
+    std::size_t got = 0;
+    while (got < sizeof reply) {
+        const ssize_t n = read(fd, reply + got, sizeof reply - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return reply[0] == 0x90 && reply[1] == 0x01;
 }
 
 void ReadBinaryOverPacedLine(benchmark::State& state) {
@@ -96,6 +134,32 @@ void ReadBinaryOverPacedLine(benchmark::State& state) {
 }
 
 BENCHMARK(ReadBinaryOverPacedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The floor for the same exchange: raw termios, write 'B' and block in one read until both
+// reply bytes are there.
+void RawReadOverPacedLine(benchmark::State& state) {
+    PacedProbe probe;
+    const int fd = probe.wait_ready() ? open_raw_for_reply(probe.entry()) : -1;
+    if (fd < 0) {
+        state.SkipWithError("no raw port on zelt-sim");
+        return;
+    }
+    std::vector<double> over_wire_ms;
+    bool replied = true;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        replied = replied && raw_exchange(fd);
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        over_wire_ms.push_back(took.count() - kWireMs);
+    }
+    close(fd);
+    if (!replied)
+        state.SkipWithError("no reply");
+    state.counters["p50_over_wire_ms"] = percentile(over_wire_ms, 0.50);
+    state.counters["p99_over_wire_ms"] = percentile(over_wire_ms, 0.99);
+}
+
+BENCHMARK(RawReadOverPacedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

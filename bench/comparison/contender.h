@@ -42,6 +42,10 @@ public:
 };
 
 std::unique_ptr<Contender> make_raw_contender(const PortNames& names);
+// The floors: the same raw code under another name, for the spread raw against raw shows, and
+// raw that makes COMLINK's hang-up check after each read of nothing.
+std::unique_ptr<Contender> make_raw_twin_contender(const PortNames& names);
+std::unique_ptr<Contender> make_raw_hang_up_check_contender(const PortNames& names);
 std::unique_ptr<Contender> make_comlink_contender(const PortNames& names);
 std::unique_ptr<Contender> make_libserialport_contender(const PortNames& names);
 

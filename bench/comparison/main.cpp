@@ -1,6 +1,8 @@
 // serial_comparison: raw termios, COMLINK and libserialport on the same ptys, interleaved in
 // one process, round after round; prints each figure's medians and the medians of the ratios
-// COMLINK/raw and COMLINK/libserialport taken inside each round.
+// COMLINK/raw and COMLINK/libserialport taken inside each round, with two floors: raw against
+// an identical raw (the noise of the machine) and COMLINK against raw that makes COMLINK's
+// hang-up check after each read of nothing.
 #include "contender.h"
 #include "mapped_pty.h"
 #include "measures.h"
@@ -10,8 +12,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <map>
 
 namespace comparison {
@@ -28,8 +32,24 @@ Contenders make_contenders(const PortNames& names) {
     contenders.push_back(make_raw_contender(names));
     contenders.push_back(make_comlink_contender(names));
     contenders.push_back(make_libserialport_contender(names));
+    contenders.push_back(make_raw_twin_contender(names));
+    contenders.push_back(make_raw_hang_up_check_contender(names));
     return contenders;
 }
+
+// A ratio taken inside each round: `over`'s value over `under`'s.
+struct RatioColumn {
+    const char* over;
+    const char* under;
+};
+
+constexpr RatioColumn k_ratio_columns[] = {
+    {"COMLINK", "raw"},
+    {"COMLINK", "libserialport"},
+    {"COMLINK", "raw+check"},
+    {"raw twin", "raw"},
+};
+constexpr std::size_t k_ratio_count = std::size(k_ratio_columns);
 
 // Values of one figure: per contender name, one per round.
 using Samples = std::map<std::string, std::vector<double>>;
@@ -37,14 +57,13 @@ using Samples = std::map<std::string, std::vector<double>>;
 struct Row {
     Figure figure;
     Samples samples;
-    // Ratios inside each round, COMLINK over the other.
-    std::vector<double> over_raw;
-    std::vector<double> over_libserialport;
+    // Ratios inside each round, one list per column of k_ratio_columns.
+    std::array<std::vector<double>, k_ratio_count> ratios;
 };
 
-// COMLINK's value over the other's: for a time a multiple, for a throughput a share.
-double ratio(double comlink, double other) {
-    return other == 0 ? 0 : comlink / other;
+// One value over the other: for a time a multiple, for a throughput a share.
+double ratio(double over, double under) {
+    return under == 0 ? 0 : over / under;
 }
 
 std::vector<double> samples_of(const Row& row, const std::string& name) {
@@ -82,12 +101,11 @@ void record_round(std::vector<Row>& rows, std::size_t first, const std::vector<F
                 value[name] = values[i];
             }
         }
-        if (value.count("COMLINK") == 0)
-            continue;
-        if (value.count("raw") != 0)
-            row.over_raw.push_back(ratio(value["COMLINK"], value["raw"]));
-        if (value.count("libserialport") != 0)
-            row.over_libserialport.push_back(ratio(value["COMLINK"], value["libserialport"]));
+        for (std::size_t c = 0; c < k_ratio_count; ++c) {
+            const RatioColumn& column = k_ratio_columns[c];
+            if (value.count(column.over) != 0 && value.count(column.under) != 0)
+                row.ratios[c].push_back(ratio(value[column.over], value[column.under]));
+        }
     }
 }
 
@@ -96,14 +114,23 @@ void print_table(const std::vector<Row>& rows, int rounds) {
                 "round.\nFor MiB/s a ratio above 1 means COMLINK is faster; for "
                 "times, below 1.\n\n",
                 rounds);
-    std::printf("| What | unit | raw | COMLINK | libserialport | COMLINK/raw | "
-                "COMLINK/libserialport |\n|---|---|---|---|---|---|---|\n");
+    const char* const names[] = {"raw", "COMLINK", "libserialport", "raw twin", "raw+check"};
+    std::printf("| What | unit |");
+    for (const char* name : names)
+        std::printf(" %s |", name);
+    for (const RatioColumn& column : k_ratio_columns)
+        std::printf(" %s/%s |", column.over, column.under);
+    std::printf("\n|---|---|");
+    for (std::size_t i = 0; i < std::size(names) + k_ratio_count; ++i)
+        std::printf("---|");
+    std::printf("\n");
     for (const Row& row : rows) {
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.what.c_str(),
-                    row.figure.unit.c_str(), value_text(samples_of(row, "raw")).c_str(),
-                    value_text(samples_of(row, "COMLINK")).c_str(),
-                    value_text(samples_of(row, "libserialport")).c_str(),
-                    ratio_text(row.over_raw).c_str(), ratio_text(row.over_libserialport).c_str());
+        std::printf("| %s | %s |", row.figure.what.c_str(), row.figure.unit.c_str());
+        for (const char* name : names)
+            std::printf(" %s |", value_text(samples_of(row, name)).c_str());
+        for (const auto& ratios : row.ratios)
+            std::printf(" %s |", ratio_text(ratios).c_str());
+        std::printf("\n");
     }
 }
 
@@ -187,7 +214,7 @@ int main(int argc, char** argv) {
     for (const auto& scenario : scenarios) {
         first_row.push_back(rows.size());
         for (const Figure& figure : scenario->figures())
-            rows.push_back(Row{figure, {}, {}, {}});
+            rows.push_back(Row{figure, {}, {}});
     }
 
     Contenders contenders = make_contenders(names);

@@ -22,10 +22,11 @@ int remaining_ms(Clock::time_point end) {
 
 class RawContender final : public Contender {
 public:
-    explicit RawContender(PortNames names) : m_names(std::move(names)) {}
+    RawContender(PortNames names, const char* name, bool checks_hang_up)
+        : m_names(std::move(names)), m_name(name), m_checks_hang_up(checks_hang_up) {}
     ~RawContender() override { close(); }
 
-    const char* name() const override { return "raw"; }
+    const char* name() const override { return m_name; }
 
     bool open() override {
         m_fd = ::open(m_names.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -85,6 +86,8 @@ public:
                 total += static_cast<std::size_t>(got);
                 continue;
             }
+            if (got == 0 && m_checks_hang_up)
+                check_hang_up();
             int left = remaining_ms(end);
             if (left == 0)
                 break;
@@ -119,14 +122,31 @@ public:
     }
 
 private:
+    // A raw tty reads 0 bytes both when nothing came and after a hang-up: one poll without
+    // waiting tells them apart.
+    void check_hang_up() {
+        pollfd watch{m_fd, POLLIN, 0};
+        poll(&watch, 1, 0);
+    }
+
     PortNames m_names;
+    const char* m_name;
+    bool m_checks_hang_up;
     int m_fd = -1;
 };
 
 } // namespace
 
 std::unique_ptr<Contender> make_raw_contender(const PortNames& names) {
-    return std::make_unique<RawContender>(names);
+    return std::make_unique<RawContender>(names, "raw", false);
+}
+
+std::unique_ptr<Contender> make_raw_twin_contender(const PortNames& names) {
+    return std::make_unique<RawContender>(names, "raw twin", false);
+}
+
+std::unique_ptr<Contender> make_raw_hang_up_check_contender(const PortNames& names) {
+    return std::make_unique<RawContender>(names, "raw+check", true);
 }
 
 } // namespace comparison

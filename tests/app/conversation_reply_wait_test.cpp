@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 namespace conversation_test {
 namespace {
@@ -13,6 +15,12 @@ protected:
     int count_calls(const std::string& text) const {
         std::vector<std::string> calls = m_device->call_texts();
         return static_cast<int>(std::count(calls.begin(), calls.end(), text));
+    }
+    std::vector<std::string> waits() const {
+        std::vector<std::string> calls = m_device->call_texts();
+        std::erase_if(calls,
+                      [](const std::string& call) { return call.rfind("WaitCommInput(", 0) != 0; });
+        return calls;
     }
 };
 
@@ -40,6 +48,46 @@ TEST_F(ReplyWaitTest, WaitsOnTheDeviceOnceUntilTheReplyComes) {
         EXPECT_EQ(m_clock.now() - start, row.took);
         EXPECT_EQ(count_calls("WaitCommInput(2000)"), 1);
         EXPECT_EQ(count_calls("ClearCommError()"), row.counts);
+    }
+}
+
+TEST_F(ReplyWaitTest, AfterTheFirstByteItWaitsTheRestsLineTimeThenMillisecondSteps) {
+    // The first byte comes 2 ms after the command, the rest some milliseconds later: at once
+    // at 9600 baud (about 1 ms a byte), or later from a slower device.
+    const struct {
+        int button;
+        int field;
+        const char* shown;
+        std::uint32_t rest_after; // ms after the first byte
+        std::vector<std::string> waits;
+    } cases[] = {
+        {IDC_READ_BINARY, IDC_BINARY, "77.0", 1, {"WaitCommInput(2000)", "WaitCommInput(1)"}},
+        {IDC_READ_ASCII, IDC_ASCII, "+25.0C\r", 4, {"WaitCommInput(2000)", "WaitCommInput(4)"}},
+        {IDC_READ_ASCII,
+         IDC_ASCII,
+         "+25.0C\r",
+         6,
+         {"WaitCommInput(2000)", "WaitCommInput(4)", "WaitCommInput(1)", "WaitCommInput(1)"}},
+    };
+    open_port();
+    m_clock.set_delay(2);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.shown << ", the rest after " << row.rest_after);
+        std::string rest;
+        m_clock.set_responder([&](unsigned char command) {
+            rest = healthy_probe(command).substr(1);
+            return healthy_probe(command).substr(0, 1);
+        });
+        m_device->clear_calls();
+        const std::uint32_t start = m_clock.now();
+        m_clock.set_sleep_hook([&](std::uint32_t) {
+            if (m_clock.now() - start == 2 + row.rest_after)
+                m_device->queue_receive(rest);
+        });
+        driver().click(row.button);
+        m_clock.set_sleep_hook(nullptr);
+        EXPECT_EQ(text(row.field), row.shown);
+        EXPECT_EQ(waits(), row.waits);
     }
 }
 
