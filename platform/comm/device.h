@@ -17,6 +17,10 @@ class Device {
 public:
     virtual ~Device() = default;
 
+    // True once the device has gone away (unplugged, hung up): every later call but close and
+    // overlapped_result fails with ERROR_DEVICE_NOT_CONNECTED without reaching the driver.
+    virtual bool gone() const = 0;
+
     // Releases the device; the handle is gone whatever this returns.
     virtual DWORD close() = 0;
     // Never waits for bytes that have not arrived. `overlapped` may be null.

@@ -7,7 +7,6 @@
 #include "platform/comm/errno_map.h"
 #include "platform/comm/line_rate_rules.h"
 #include "platform/comm/open_diagnostic.h"
-#include "platform/comm/open_outcome_device.h"
 #include "platform/comm/open_report.h"
 #include "platform/comm/system_roots.h"
 #include "platform/comm/termios2_speed.h"
@@ -203,7 +202,7 @@ OpenResult open_subject(const OpenSubject& subject) {
         report_open_failure(subject, failure.reason);
         return {nullptr, failure.error};
     }
-    return {std::make_unique<OpenOutcomeDevice>(std::move(device), subject), ERROR_SUCCESS};
+    return {std::move(device), ERROR_SUCCESS, subject};
 }
 
 DWORD error_of(ResolveFailure failure) {

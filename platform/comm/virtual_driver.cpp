@@ -45,6 +45,9 @@ public:
         return {std::make_unique<VirtualDriver>(device), ERROR_SUCCESS};
     }
 
+    // An unplugged virtual device refuses each call itself, after logging it (begin()).
+    bool gone() const override { return false; }
+
     DWORD close() override {
         std::lock_guard lock(m_state.mutex);
         log(m_state, "CloseHandle", {});
