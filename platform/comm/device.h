@@ -3,8 +3,8 @@
 // (win_comm_api.cpp) checks the handle and pointers and sets the last error.
 #pragma once
 
-#include "platform/win_comm.h"
-#include "platform/win_errors.h"
+#include "platform/win32/win_comm.h"
+#include "platform/win32/win_errors.h"
 
 namespace platform::comm {
 

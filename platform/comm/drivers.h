@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/comm/device.h"
-#include "platform/comm/open_diagnostic.h"
+#include "platform/port_info/open_diagnostic.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // Telling an open's outcome once, when a call on the device settles it.
 #include "platform/comm/open_outcome.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 namespace platform::comm {
 

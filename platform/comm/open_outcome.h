@@ -4,7 +4,7 @@
 // exactly one outcome per open.
 #pragma once
 
-#include "platform/comm/open_diagnostic.h"
+#include "platform/port_info/open_diagnostic.h"
 
 #include <mutex>
 #include <optional>

@@ -1,7 +1,7 @@
 // The tty driver's transfers, queues, events and errors.
 #include "platform/comm/tty_device.h"
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>

@@ -1,12 +1,12 @@
 // The Win32 communications calls: handle and pointer checks, then the device's driver. Every
 // call on a device ends in one place, which sets the last error and settles the open's outcome.
-#include "platform/clock.h"
-#include "platform/comm/com_map.h"
+#include "platform/win32/clock.h"
+#include "platform/com_map/com_map.h"
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/handle_table.h"
-#include "platform/win_comm.h"
-#include "platform/win_errors.h"
+#include "platform/win32/win_comm.h"
+#include "platform/win32/win_errors.h"
 
 using platform::comm::Device;
 using platform::comm::OpenVerdict;

@@ -1,7 +1,7 @@
 // The stop-signal handlers that release the ports.
 #include "ui/startup/stop_signals.h"
 
-#include "platform/comm/exclusive_ports.h"
+#include "platform/port_info/exclusive_ports.h"
 
 #include <array>
 #include <csignal>

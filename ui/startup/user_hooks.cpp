@@ -2,7 +2,7 @@
 #include "ui/startup/user_hooks.h"
 #include "ui/model/frontend.h"
 #include "ui/model/modal_loop.h"
-#include "platform/win_user.h"
+#include "platform/win32/win_user.h"
 
 #include <cstdio>
 

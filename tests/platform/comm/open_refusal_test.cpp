@@ -6,7 +6,7 @@
 #include "fake_system.h"
 #include "mapped_pty.h"
 #include "open_watch.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <gtest/gtest.h>
 

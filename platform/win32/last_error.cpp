@@ -1,5 +1,5 @@
 // The calling thread's last error, as GetLastError/SetLastError read and write it.
-#include "platform/win_errors.h"
+#include "platform/win32/win_errors.h"
 
 namespace {
 thread_local DWORD t_last_error = ERROR_SUCCESS;

@@ -1,12 +1,12 @@
 // Forming the open-failure line and its advice.
-#include "platform/comm/open_diagnostic.h"
+#include "platform/port_info/open_diagnostic.h"
 
-#include "platform/comm/access_advice.h"
-#include "platform/comm/open_report.h"
-#include "platform/comm/port_holders.h"
-#include "platform/comm/printable.h"
-#include "platform/comm/system_roots.h"
-#include "platform/win_errors.h"
+#include "platform/port_info/access_advice.h"
+#include "platform/port_info/open_report.h"
+#include "platform/port_info/port_holders.h"
+#include "platform/port_info/printable.h"
+#include "platform/port_info/system_roots.h"
+#include "platform/win32/win_errors.h"
 
 #include <cerrno>
 #include <cstring>

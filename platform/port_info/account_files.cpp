@@ -1,5 +1,5 @@
 // Reading the passwd and group files.
-#include "platform/comm/account_files.h"
+#include "platform/port_info/account_files.h"
 
 #include <algorithm>
 #include <charconv>

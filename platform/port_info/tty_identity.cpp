@@ -1,5 +1,5 @@
 // Telling ttys from other character devices by number and sysfs.
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/tty_identity.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,7 +1,7 @@
 // Whether this user may read and write a device, and, when not, the advice that fits the case.
 #pragma once
 
-#include "platform/comm/account_files.h"
+#include "platform/port_info/account_files.h"
 
 #include <string>
 #include <sys/stat.h>

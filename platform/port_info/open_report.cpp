@@ -1,6 +1,6 @@
 // The open-report hook (none by default), the printing hook programs may install, and the
 // thread's last failure text.
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The permission cases of a device and what to do in each.
-#include "platform/comm/access_advice.h"
+#include "platform/port_info/access_advice.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <cstdio>
 

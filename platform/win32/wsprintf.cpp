@@ -1,5 +1,5 @@
 // wsprintfA and wnsprintfA: printf formatting that never writes past the buffer.
-#include "platform/win_user.h"
+#include "platform/win32/win_user.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // A fixed table of descriptors in exclusive mode, lock-free so that a signal handler may read it.
-#include "platform/comm/exclusive_ports.h"
+#include "platform/port_info/exclusive_ports.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 // The COM map's names, folders and lookup.
-#include "platform/comm/com_map.h"
+#include "platform/com_map/com_map.h"
 
-#include "platform/comm/printable.h"
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/printable.h"
+#include "platform/port_info/tty_identity.h"
 
 #include <cerrno>
 #include <climits>

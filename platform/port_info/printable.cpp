@@ -1,5 +1,5 @@
 // Escaping outside text for one-line output.
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 namespace platform::comm {
 namespace {

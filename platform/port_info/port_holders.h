@@ -2,7 +2,7 @@
 // paths and comlink-ports use this: it reads the whole process table.
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <string>
 #include <sys/types.h>

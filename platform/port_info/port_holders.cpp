@@ -1,7 +1,7 @@
 // Scanning <proc>/PID/fd for a device.
-#include "platform/comm/port_holders.h"
+#include "platform/port_info/port_holders.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <algorithm>
 #include <cerrno>

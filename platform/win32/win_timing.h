@@ -1,8 +1,9 @@
-// Millisecond tick count and sleeping, both read from the replaceable clock of platform/clock.h.
-// Differs from Windows: the tick count starts near 0 at process start, not at boot.
+// Millisecond tick count and sleeping, both read from the replaceable clock of
+// platform/win32/clock.h. Differs from Windows: the tick count starts near 0 at process start, not
+// at boot.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/win32/win_types.h"
 
 // Milliseconds since an arbitrary start; wraps around after 2^32 ms.
 DWORD GetTickCount();

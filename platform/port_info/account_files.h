@@ -3,7 +3,7 @@
 // advice compares.
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <optional>
 #include <string>

@@ -9,7 +9,7 @@
 // - WaitCommInput is our addition: Windows has no call that pauses until a port has input.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/win32/win_types.h"
 
 struct DCB {
     DWORD DCBlength;
@@ -218,7 +218,7 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
 // Our addition: pauses until the device has received bytes that no earlier pause announced,
 // or, after a write the device could not take whole, until it takes output again (once per
-// such write), or until `milliseconds` have passed on the installed clock (platform/clock.h).
+// such write), or until `milliseconds` have passed on the installed clock (platform/win32/clock.h).
 // WAIT_OBJECT_0 when input or room ended it, WAIT_TIMEOUT when the time passed. WAIT_FAILED,
 // with the last error, for a handle that names no device (ERROR_INVALID_HANDLE) or a device
 // that is gone (ERROR_DEVICE_NOT_CONNECTED); the time passes all the same, unless the pause

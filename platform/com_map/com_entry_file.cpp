@@ -1,8 +1,8 @@
 // Atomic writes and careful removal of COM map entries.
-#include "platform/comm/com_entry_file.h"
+#include "platform/com_map/com_entry_file.h"
 
-#include "platform/comm/com_map.h"
-#include "platform/comm/printable.h"
+#include "platform/com_map/com_map.h"
+#include "platform/port_info/printable.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // opening it; and whether a tty is the system console.
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The real clock, the manual clock and the process-wide choice between them.
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <atomic>
 #include <cerrno>

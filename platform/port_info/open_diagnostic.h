@@ -2,7 +2,7 @@
 // the case. Paths, link targets and process names in it are escaped, so it is always one line.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/win32/win_types.h"
 
 #include <string>
 #include <sys/stat.h>

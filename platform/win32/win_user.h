@@ -6,7 +6,7 @@
 //   past it; wnsprintfA takes an explicit size.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/win32/win_types.h"
 
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_OKCANCEL = 0x00000001;

@@ -1,5 +1,5 @@
 // The process-wide system roots.
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <utility>
 

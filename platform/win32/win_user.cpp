@@ -1,5 +1,5 @@
 // MessageBoxA and GetFocus: routed to the installed user interface, else to the console.
-#include "platform/win_user.h"
+#include "platform/win32/win_user.h"
 
 #include <atomic>
 #include <cstdio>
@@ -28,8 +28,12 @@ int console_message_box(const char* text, const char* caption) {
 
 } // namespace
 
-void install_message_box_hook(MessageBoxHook hook) { s_message_box_hook.store(hook); }
-void install_focus_hook(FocusHook hook) { s_focus_hook.store(hook); }
+void install_message_box_hook(MessageBoxHook hook) {
+    s_message_box_hook.store(hook);
+}
+void install_focus_hook(FocusHook hook) {
+    s_focus_hook.store(hook);
+}
 
 } // namespace platform
 

@@ -10,7 +10,7 @@
 // no usable folder stops the lookup with an error: it never falls through to another folder.
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <optional>
 #include <string>
