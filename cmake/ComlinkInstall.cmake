@@ -46,6 +46,7 @@ set(COMLINK_PLATFORM_HEADERS
     win32/win_timing.h
     win32/win_types.h
     win32/win_user.h
+    win32/clock.h
     port_info/open_report.h
     port_info/system_roots.h
     com_map/com_map.h
@@ -56,6 +57,19 @@ foreach(header ${COMLINK_PLATFORM_HEADERS})
     install(FILES ${PROJECT_SOURCE_DIR}/platform/${header}
             DESTINATION ${COMLINK_INCLUDE_DIR}/platform/${folder} COMPONENT dev)
 endforeach()
+include(${PROJECT_SOURCE_DIR}/cmake/ComlinkMovedHeaders.cmake)
+comlink_install_moved_headers(${COMLINK_INCLUDE_DIR} dev
+    windows.h=win32/windows.h
+    win_comm.h=win32/win_comm.h
+    win_errors.h=win32/win_errors.h
+    win_timing.h=win32/win_timing.h
+    win_types.h=win32/win_types.h
+    win_user.h=win32/win_user.h
+    clock.h=win32/clock.h
+    comm/com_map.h=com_map/com_map.h
+    comm/open_report.h=port_info/open_report.h
+    comm/system_roots.h=port_info/system_roots.h
+)
 
 set(COMLINK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/COMLINK)
 install(EXPORT COMLINKTargets NAMESPACE COMLINK:: DESTINATION ${COMLINK_CMAKE_DIR} COMPONENT dev)
