@@ -6,10 +6,13 @@
 namespace platform::comm {
 
 PendingOpenOutcome::PendingOpenOutcome(std::optional<OpenSubject> subject)
-    : m_subject(std::move(subject)) {}
+    : m_pending(subject.has_value()), m_subject(std::move(subject)) {}
 
 std::optional<OpenSubject> PendingOpenOutcome::take() {
+    if (!m_pending.load(std::memory_order_acquire))
+        return std::nullopt;
     std::lock_guard lock(m_mutex);
+    m_pending.store(false, std::memory_order_release);
     return std::exchange(m_subject, std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/port_info/open_diagnostic.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -30,6 +31,8 @@ private:
     // The open's subject when its outcome is still to be told; nothing from then on.
     std::optional<OpenSubject> take();
 
+    // False once settled, so the calls after that take no lock.
+    std::atomic<bool> m_pending{false};
     std::mutex m_mutex;
     std::optional<OpenSubject> m_subject;
 };
