@@ -1,7 +1,7 @@
 // Bodies of the abstract port, the open-count table and the library helpers.
 #include "COMLINK.h"
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <atomic>
 #include <cstdlib>

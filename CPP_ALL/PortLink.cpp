@@ -5,7 +5,7 @@
 #include "InputWait.h"
 #include "LineSettings.h"
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <new>
 

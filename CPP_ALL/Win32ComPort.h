@@ -4,7 +4,7 @@
 #include "COMLINK.h"
 #include "InputWait.h"
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 // A serial port on "\\.\COM<index + 1>". The constructor claims the index, opens the device
 // and applies 19200-N-8-1 with DTR and RTS raised; the outcome is in m_nLastError only.

@@ -174,7 +174,7 @@ int Win32ComPort::Read(void* pBuffer, std::uint32_t nCount) {
         return 0;
     // The time-outs of Open make a read return at once with what has arrived, so the read
     // itself takes what is there: no receive count is asked first, except where the system's
-    // read may wait all the same (COMM_READ_ASKS_COUNT_FIRST, platform/windows.h).
+    // read may wait all the same (COMM_READ_ASKS_COUNT_FIRST, platform/win32/windows.h).
     if (COMM_READ_ASKS_COUNT_FIRST) {
         COMSTAT stat;
         RefreshStatus(&stat);

@@ -4,7 +4,7 @@
 
 #include "ProbeConversation.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The probe's reply formats: the two-byte temperature reading and the reply buffer limits.
 #pragma once
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 // One-byte commands of the probe.
 #define CMD_IDENTIFY 0x27

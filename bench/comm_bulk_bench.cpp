@@ -1,7 +1,7 @@
 // 8 MiB through a pty: WriteFile on the port with the master draining it, then the master
 // writing and ReadFile taking it, against bare write/read on the same pty.
 #include "mapped_pty.h"
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <benchmark/benchmark.h>
 

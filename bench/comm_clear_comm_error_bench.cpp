@@ -1,6 +1,6 @@
 // ClearCommError on a pty against the bare ioctl(FIONREAD) it stands on.
 #include "mapped_pty.h"
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // `--time-scale` times faster than real time, so that 10,000 cycles take minutes, not hours.
 //   open_port_soak [--cycles N] [--time-scale N]
 #include "ProbeConversation.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "ports_folder.h"
 #include "process_usage.h"
 #include "scaled_clock.h"

@@ -4,7 +4,11 @@
 # README and the examples. Components: runtime (the shared library), dev (everything else).
 include(CMakePackageConfigHelpers)
 
-set(COMLINK_OBJECTS $<TARGET_OBJECTS:comlink> $<TARGET_OBJECTS:zelt_platform>)
+set(COMLINK_OBJECTS $<TARGET_OBJECTS:comlink>)
+foreach(platform_target zelt_platform_win32 zelt_platform_port_info zelt_platform_com_map
+                        zelt_platform_comm)
+    list(APPEND COMLINK_OBJECTS $<TARGET_OBJECTS:${platform_target}>)
+endforeach()
 add_library(comlink_shared SHARED ${COMLINK_OBJECTS})
 add_library(comlink_static STATIC ${COMLINK_OBJECTS})
 set_target_properties(comlink_shared PROPERTIES
@@ -30,20 +34,42 @@ install(TARGETS comlink_shared EXPORT COMLINKTargets
 install(TARGETS comlink_static EXPORT COMLINKTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
-# The public headers: the library's, the Windows stand-ins they include, and of the
-# communications layer the COM map, the open report and the virtual device.
+# The public headers: the library's, the Windows stand-ins they include, the COM map, the open
+# report and the virtual device, each in its folder as the sources spell it.
 set(COMLINK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/comlink)
 file(GLOB COMLINK_HEADERS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.h)
-file(GLOB COMLINK_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/*.h)
 install(FILES ${COMLINK_HEADERS} DESTINATION ${COMLINK_INCLUDE_DIR} COMPONENT dev)
-install(FILES ${COMLINK_PLATFORM_HEADERS} DESTINATION ${COMLINK_INCLUDE_DIR}/platform
-        COMPONENT dev)
-install(FILES
-            ${PROJECT_SOURCE_DIR}/platform/comm/com_map.h
-            ${PROJECT_SOURCE_DIR}/platform/comm/open_report.h
-            ${PROJECT_SOURCE_DIR}/platform/comm/system_roots.h
-            ${PROJECT_SOURCE_DIR}/platform/comm/virtual_device.h
-        DESTINATION ${COMLINK_INCLUDE_DIR}/platform/comm COMPONENT dev)
+set(COMLINK_PLATFORM_HEADERS
+    win32/windows.h
+    win32/win_comm.h
+    win32/win_errors.h
+    win32/win_timing.h
+    win32/win_types.h
+    win32/win_user.h
+    win32/clock.h
+    port_info/open_report.h
+    port_info/system_roots.h
+    com_map/com_map.h
+    comm/virtual_device.h
+)
+foreach(header ${COMLINK_PLATFORM_HEADERS})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/platform/${header}
+            DESTINATION ${COMLINK_INCLUDE_DIR}/platform/${folder} COMPONENT dev)
+endforeach()
+include(${PROJECT_SOURCE_DIR}/cmake/ComlinkMovedHeaders.cmake)
+comlink_install_moved_headers(${COMLINK_INCLUDE_DIR} dev
+    windows.h=win32/windows.h
+    win_comm.h=win32/win_comm.h
+    win_errors.h=win32/win_errors.h
+    win_timing.h=win32/win_timing.h
+    win_types.h=win32/win_types.h
+    win_user.h=win32/win_user.h
+    clock.h=win32/clock.h
+    comm/com_map.h=com_map/com_map.h
+    comm/open_report.h=port_info/open_report.h
+    comm/system_roots.h=port_info/system_roots.h
+)
 
 set(COMLINK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/COMLINK)
 install(EXPORT COMLINKTargets NAMESPACE COMLINK:: DESTINATION ${COMLINK_CMAKE_DIR} COMPONENT dev)

@@ -42,7 +42,10 @@ install(TARGETS comlink_shared comlink_static EXPORT COMLINKTargets
         ARCHIVE DESTINATION lib)
 file(GLOB COMLINK_HEADERS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.h)
 install(FILES ${COMLINK_HEADERS} DESTINATION include/comlink)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/windows.h DESTINATION include/comlink/platform)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/win32/windows.h
+        DESTINATION include/comlink/platform/win32)
+include(${PROJECT_SOURCE_DIR}/cmake/ComlinkMovedHeaders.cmake)
+comlink_install_moved_headers(include/comlink "" windows.h=win32/windows.h)
 
 include(CMakePackageConfigHelpers)
 set(COMLINK_CMAKE_DIR lib/cmake/COMLINK)

@@ -13,7 +13,9 @@ endif()
 function(zelt_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
+    # Tests reach every header of the platform layer, not only what it exports.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zelt_platform_internals GTest::gmock
+                                          GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

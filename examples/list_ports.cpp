@@ -1,6 +1,6 @@
 // Lists the folders of the COM map and the device each of COM1 to COM16 opens on this machine.
 //   list_ports
-#include <comlink/platform/comm/com_map.h>
+#include <comlink/platform/com_map/com_map.h>
 
 #include <cstdio>
 

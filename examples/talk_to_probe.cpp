@@ -4,7 +4,7 @@
 #include <comlink/LineSettings.h>
 #include <comlink/PortLink.h>
 #include <comlink/Win32ComPort.h>
-#include <comlink/platform/comm/open_report.h>
+#include <comlink/platform/port_info/open_report.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/dcb_termios.h"
-#include "platform/win_errors.h"
+#include "platform/win32/win_errors.h"
 
 #include <termios.h>
 

@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 
 #include "app/ProbeConversation.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/virtual_device.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The pseudo-terminal of the simulated probe and its COM entry.
 #include "sim/pty_port.h"
 
-#include "platform/comm/com_entry_file.h"
+#include "platform/com_map/com_entry_file.h"
 
 #include <cerrno>
 #include <cstdio>

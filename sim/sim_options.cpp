@@ -1,7 +1,7 @@
 // zelt-sim's command line, parsed with CLI11.
 #include "sim/sim_options.h"
 
-#include "platform/comm/com_map.h"
+#include "platform/com_map/com_map.h"
 #include "zelt_version.h"
 
 #include <CLI/CLI.hpp>

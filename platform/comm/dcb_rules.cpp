@@ -1,7 +1,7 @@
 // DCB defaults and the checks SetCommState makes before a driver applies the record.
 #include "platform/comm/dcb_rules.h"
 
-#include "platform/win_errors.h"
+#include "platform/win32/win_errors.h"
 
 namespace platform::comm {
 

@@ -1,7 +1,7 @@
 // The DCB checks and defaults every driver shares.
 #pragma once
 
-#include "platform/win_comm.h"
+#include "platform/win32/win_comm.h"
 
 namespace platform::comm {
 

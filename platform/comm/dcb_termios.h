@@ -1,7 +1,7 @@
 // The DCB <-> termios mapping of the tty driver, as row tables.
 #pragma once
 
-#include "platform/win_comm.h"
+#include "platform/win32/win_comm.h"
 
 #include <termios.h>
 

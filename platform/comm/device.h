@@ -3,8 +3,8 @@
 // (win_comm_api.cpp) checks the handle and pointers and sets the last error.
 #pragma once
 
-#include "platform/win_comm.h"
-#include "platform/win_errors.h"
+#include "platform/win32/win_comm.h"
+#include "platform/win32/win_errors.h"
 
 namespace platform::comm {
 
@@ -16,6 +16,10 @@ enum class BreakCall { set, clear };
 class Device {
 public:
     virtual ~Device() = default;
+
+    // True once the device has gone away (unplugged, hung up): every later call but close and
+    // overlapped_result fails with ERROR_DEVICE_NOT_CONNECTED without reaching the driver.
+    virtual bool gone() const = 0;
 
     // Releases the device; the handle is gone whatever this returns.
     virtual DWORD close() = 0;

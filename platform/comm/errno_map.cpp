@@ -1,7 +1,7 @@
 // errno -> Windows error, as one row table.
 #include "platform/comm/errno_map.h"
 
-#include "platform/win_errors.h"
+#include "platform/win32/win_errors.h"
 
 #include <array>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The one table from errno to the Windows error a comm call fails with.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/win32/win_types.h"
 
 namespace platform::comm {
 

@@ -17,7 +17,7 @@ constexpr std::uint32_t k_generation_mask = 0x7FFF;
 
 struct Slot {
     std::uint32_t generation = 1;
-    std::shared_ptr<Device> device;
+    std::shared_ptr<OpenPort> port;
 };
 
 struct Table {
@@ -44,14 +44,14 @@ std::size_t decode(Table& t, HANDLE handle) {
     if (slot == 0 || slot >= t.slots.size())
         return 0;
     const Slot& entry = t.slots[slot];
-    if (!entry.device || entry.generation != generation)
+    if (!entry.port || entry.generation != generation)
         return 0;
     return slot;
 }
 
 } // namespace
 
-HANDLE add_handle(std::unique_ptr<Device> device) {
+HANDLE add_handle(std::unique_ptr<Device> device, std::optional<OpenSubject> unsettled) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     std::size_t slot = 0;
@@ -65,29 +65,29 @@ HANDLE add_handle(std::unique_ptr<Device> device) {
         return nullptr;
     }
     Slot& entry = t.slots[slot];
-    entry.device = std::move(device);
+    entry.port = std::make_shared<OpenPort>(std::move(device), std::move(unsettled));
     return encode(slot, entry.generation);
 }
 
-std::shared_ptr<Device> find_handle(HANDLE handle) {
+std::shared_ptr<OpenPort> find_handle(HANDLE handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     std::size_t slot = decode(t, handle);
-    return slot == 0 ? nullptr : t.slots[slot].device;
+    return slot == 0 ? nullptr : t.slots[slot].port;
 }
 
-std::shared_ptr<Device> remove_handle(HANDLE handle) {
+std::shared_ptr<OpenPort> remove_handle(HANDLE handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     std::size_t slot = decode(t, handle);
     if (slot == 0)
         return nullptr;
     Slot& entry = t.slots[slot];
-    std::shared_ptr<Device> device = std::move(entry.device);
-    entry.device.reset();
+    std::shared_ptr<OpenPort> port = std::move(entry.port);
+    entry.port.reset();
     entry.generation = (entry.generation % k_generation_mask) + 1;
     t.free_slots.push_back(slot);
-    return device;
+    return port;
 }
 
 } // namespace platform::comm

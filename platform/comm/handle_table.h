@@ -4,17 +4,29 @@
 #pragma once
 
 #include "platform/comm/device.h"
+#include "platform/comm/open_outcome.h"
 
 #include <memory>
+#include <optional>
 
 namespace platform::comm {
 
-// Takes ownership of the device; returns null when the table is full.
-HANDLE add_handle(std::unique_ptr<Device> device);
-// The device the handle names, or null. The caller's reference keeps it alive across a
+// An open device and the outcome its open has still to tell.
+struct OpenPort {
+    OpenPort(std::unique_ptr<Device> opened, std::optional<OpenSubject> unsettled)
+        : device(std::move(opened)), outcome(std::move(unsettled)) {}
+
+    std::unique_ptr<Device> device;
+    PendingOpenOutcome outcome;
+};
+
+// Takes ownership of the device, whose open `unsettled` names while its first calls have still
+// to settle it; returns null when the table is full.
+HANDLE add_handle(std::unique_ptr<Device> device, std::optional<OpenSubject> unsettled);
+// The port the handle names, or null. The caller's reference keeps it alive across a
 // CloseHandle from another thread.
-std::shared_ptr<Device> find_handle(HANDLE handle);
-// Removes the entry and returns its device, or null for an unknown handle.
-std::shared_ptr<Device> remove_handle(HANDLE handle);
+std::shared_ptr<OpenPort> find_handle(HANDLE handle);
+// Removes the entry and returns its port, or null for an unknown handle.
+std::shared_ptr<OpenPort> remove_handle(HANDLE handle);
 
 } // namespace platform::comm

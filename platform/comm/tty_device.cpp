@@ -1,7 +1,7 @@
 // The tty driver's transfers, queues, events and errors.
 #include "platform/comm/tty_device.h"
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/errno_map.h"
 
 #include <cerrno>
@@ -64,8 +64,6 @@ DWORD TtyDevice::close() {
 }
 
 DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     done = 0;
     if (count == 0)
         return ERROR_SUCCESS;
@@ -92,8 +90,6 @@ DWORD TtyDevice::read(void* buffer, DWORD count, DWORD& done, OVERLAPPED*) {
 }
 
 DWORD TtyDevice::write(const void* data, DWORD count, DWORD& done, OVERLAPPED*) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     // Writes complete at once: the bytes the device did not take are left out of the count,
     // never pending, so the caller knows exactly what went.
     const auto* bytes = static_cast<const char*>(data);
@@ -128,41 +124,31 @@ DWORD TtyDevice::overlapped_result(OVERLAPPED& overlapped, bool, DWORD& done) {
 
 DWORD TtyDevice::setup(DWORD, DWORD) {
     // The kernel's tty buffers have fixed sizes; the sizes asked for are accepted and unused.
-    return m_gone ? ERROR_DEVICE_NOT_CONNECTED : ERROR_SUCCESS;
+    return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::get_timeouts(COMMTIMEOUTS& timeouts) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     timeouts = m_timeouts;
     return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::set_timeouts(const COMMTIMEOUTS& timeouts) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     // Kept for GetCommTimeouts; reads return at once under any time-outs.
     m_timeouts = timeouts;
     return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::get_mask(DWORD& mask) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     mask = m_event_mask;
     return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::set_mask(DWORD mask) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     m_event_mask = mask;
     return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::wait_event(DWORD& events) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     if (m_event_mask == 0)
         return ERROR_INVALID_PARAMETER;
     DWORD in_queue = 0;
@@ -216,8 +202,6 @@ DWORD TtyDevice::error_bits(DWORD& errors) {
 }
 
 DWORD TtyDevice::clear_error(DWORD& errors, COMSTAT& stat) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     if (DWORD error = queue_counts(stat.cbInQue, stat.cbOutQue); error != ERROR_SUCCESS)
         return error;
     if (DWORD error = error_bits(errors); error != ERROR_SUCCESS)
@@ -235,8 +219,6 @@ DWORD TtyDevice::clear_error(DWORD& errors, COMSTAT& stat) {
 }
 
 DWORD TtyDevice::purge(DWORD flags) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     constexpr DWORD all = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
     if ((flags & ~all) != 0)
         return ERROR_INVALID_PARAMETER;
@@ -253,8 +235,6 @@ DWORD TtyDevice::purge(DWORD flags) {
 }
 
 DWORD TtyDevice::transmit_char(char byte) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     // The tty has one output queue, so the byte goes after what is queued, not ahead of it.
     sys::Result put = sys::write_some(m_fd.get(), &byte, 1);
     if (put.ok())
@@ -273,10 +253,6 @@ bool TtyDevice::quiet_pause_just_ended() {
 DWORD TtyDevice::wait_input(DWORD milliseconds) {
     m_quiet_until = {};
     Clock& clock = clock_for_timing();
-    if (m_gone) {
-        clock.wait_for_device(-1, Watch::input, milliseconds);
-        return ERROR_DEVICE_NOT_CONNECTED;
-    }
     // Announced input no longer ends a pause; room for output ends one after each write the
     // device could not take whole. With nothing to watch the pause just takes its time.
     const bool want_input = !m_input_announced;

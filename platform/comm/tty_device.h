@@ -41,6 +41,7 @@ public:
     TtyDevice(UniqueFd fd, ExclusiveMode exclusive, const DCB& dcb, const TtyTraits& traits,
               const KernelLine& line);
 
+    bool gone() const override { return m_gone; }
     DWORD close() override;
     DWORD read(void* buffer, DWORD count, DWORD& done, OVERLAPPED* overlapped) override;
     DWORD write(const void* data, DWORD count, DWORD& done, OVERLAPPED* overlapped) override;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/comm/termios2_speed.h"
-#include "platform/win_comm.h"
+#include "platform/win32/win_comm.h"
 
 #include <termios.h>
 

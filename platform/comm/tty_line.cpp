@@ -50,15 +50,11 @@ bool driver_kept(const KernelLine& wanted, const KernelLine& now, DWORD rate,
 } // namespace
 
 DWORD TtyDevice::get_state(DCB& dcb) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     dcb = m_dcb;
     return ERROR_SUCCESS;
 }
 
 DWORD TtyDevice::set_state(const DCB& dcb) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     if (DWORD error = comm::check_dcb(dcb); error != ERROR_SUCCESS)
         return error;
     // The record the line holds is the one the driver last read back; only when a failed
@@ -121,8 +117,6 @@ DWORD TtyDevice::set_modem_bits(int bits, bool on) {
 }
 
 DWORD TtyDevice::escape(DWORD function) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     switch (function) {
     case SETDTR:
         return set_modem_bits(TIOCM_DTR, true);
@@ -147,8 +141,6 @@ DWORD TtyDevice::escape(DWORD function) {
 }
 
 DWORD TtyDevice::set_break(comm::BreakCall call) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     sys::Result done = call == comm::BreakCall::set
                            ? sys::io_control(m_fd.get(), TIOCSBRK, nullptr, "ioctl(TIOCSBRK)")
                            : sys::io_control(m_fd.get(), TIOCCBRK, nullptr, "ioctl(TIOCCBRK)");
@@ -156,8 +148,6 @@ DWORD TtyDevice::set_break(comm::BreakCall call) {
 }
 
 DWORD TtyDevice::modem_status(DWORD& status) {
-    if (m_gone)
-        return ERROR_DEVICE_NOT_CONNECTED;
     status = 0;
     if (m_traits.modem_lines == Support::absent)
         return ERROR_SUCCESS;

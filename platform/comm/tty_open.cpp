@@ -1,18 +1,17 @@
 // Opening the tty behind a COM number or a device path: only a terminal device, exclusively,
 // in raw mode; anything else is refused before it is opened where the kernel lets us tell.
-#include "platform/comm/com_map.h"
+#include "platform/com_map/com_map.h"
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/dcb_termios.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/errno_map.h"
 #include "platform/comm/line_rate_rules.h"
-#include "platform/comm/open_diagnostic.h"
-#include "platform/comm/open_outcome_device.h"
-#include "platform/comm/open_report.h"
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/open_diagnostic.h"
+#include "platform/port_info/open_report.h"
+#include "platform/port_info/system_roots.h"
 #include "platform/comm/termios2_speed.h"
 #include "platform/comm/tty_device.h"
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/tty_identity.h"
 #include "platform/comm/tty_kernel_line.h"
 
 #include <cerrno>
@@ -203,7 +202,7 @@ OpenResult open_subject(const OpenSubject& subject) {
         report_open_failure(subject, failure.reason);
         return {nullptr, failure.error};
     }
-    return {std::make_unique<OpenOutcomeDevice>(std::move(device), subject), ERROR_SUCCESS};
+    return {std::move(device), ERROR_SUCCESS, subject};
 }
 
 DWORD error_of(ResolveFailure failure) {

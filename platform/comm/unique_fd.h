@@ -1,7 +1,7 @@
 // Owners of what the tty driver acquires: the descriptor and the exclusive mode.
 #pragma once
 
-#include "platform/comm/exclusive_ports.h"
+#include "platform/port_info/exclusive_ports.h"
 #include "platform/comm/sys_call.h"
 
 #include <sys/ioctl.h>

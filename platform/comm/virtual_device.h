@@ -2,7 +2,7 @@
 // CreateFileA("\\.\COMn") finds it before any tty; every Win32 call on its handle is logged.
 #pragma once
 
-#include "platform/win_comm.h"
+#include "platform/win32/win_comm.h"
 
 #include <cstdint>
 #include <map>
@@ -21,8 +21,8 @@ namespace platform::comm {
 //   GetCommMask()  SetCommMask(mask)  WaitCommEvent()  ClearCommError()  PurgeComm(flags)
 //   TransmitCommChar(byte)  EscapeCommFunction(function)  SetCommBreak()  ClearCommBreak()
 //   GetCommModemStatus()  WaitCommInput(milliseconds)
-// WaitCommInput takes its time through the installed clock (platform/clock.h), a millisecond at
-// a time with the device unlocked; it ends early when bytes arrive or the device is unplugged
+// WaitCommInput takes its time through the installed clock (platform/win32/clock.h), a millisecond
+// at a time with the device unlocked; it ends early when bytes arrive or the device is unplugged
 // during it, and reports input when received bytes are waiting once it has passed.
 struct CallRecord {
     std::string name;

@@ -1,6 +1,6 @@
 // The driver of virtual devices: every Win32 call is logged, may be made to fail, and acts
 // on the device's state at once.
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/drivers.h"
 #include "platform/comm/virtual_device_state.h"
@@ -44,6 +44,9 @@ public:
         state.open = true;
         return {std::make_unique<VirtualDriver>(device), ERROR_SUCCESS};
     }
+
+    // An unplugged virtual device refuses each call itself, after logging it (begin()).
+    bool gone() const override { return false; }
 
     DWORD close() override {
         std::lock_guard lock(m_state.mutex);

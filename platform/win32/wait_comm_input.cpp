@@ -8,7 +8,7 @@
 // pass before it answers, so that a caller who pauses without reading never spins. The pause
 // does not ask ClearCommError for the receive count, since that call also clears the receive
 // errors the port gathers for its line status.
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 namespace {
 

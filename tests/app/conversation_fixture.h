@@ -10,7 +10,7 @@
 #include "ProbeConversation.h"
 #include "ProbeDlg.h"
 #include "ZeltGUI_rc.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/virtual_device.h"
 #include "ui/headless/session.h"
 

@@ -6,8 +6,8 @@
 #include "ProbeDlg.h"
 #include "ZeltGUI_rc.h"
 #include "mapped_pty.h"
-#include "platform/clock.h"
-#include "platform/comm/open_report.h"
+#include "platform/win32/clock.h"
+#include "platform/port_info/open_report.h"
 #include "ui/headless/session.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "PortLink.h"
 #include "scripted_port.h"
 
-#include "platform/clock.h"
-#include "platform/windows.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/windows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "PortLink.h"
 #include "scripted_port_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

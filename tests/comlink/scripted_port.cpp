@@ -1,7 +1,7 @@
 // The scripted test port: a call log and answers from what the test queued and set.
 #include "scripted_port.h"
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "scripted_port.h"
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "ZeltGUI_rc.h"
 #include "mapped_pty.h"
 #include "process_usage.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "scaled_clock.h"
 #include "scripted_probe.h"
 #include "ui/headless/session.h"

@@ -32,6 +32,11 @@ for file in "$libdir/libcomlink.so" "$libdir/libcomlink.a" "$prefix/include/coml
     "$prefix/share/doc/libcomlink-dev/examples/CMakeLists.txt"; do
     [[ -e $file ]] || fail "not installed: ${file#"$prefix"/}"
 done
+# Programs written when these headers sat elsewhere still find them there.
+for header in platform/windows.h platform/clock.h platform/comm/com_map.h \
+    platform/comm/open_report.h platform/comm/system_roots.h; do
+    [[ -e $prefix/include/comlink/$header ]] || fail "not at its earlier place: $header"
+done
 soname=$(readelf -d "$libdir/libcomlink.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [[ $soname == libcomlink.so.1 ]] || fail "SONAME is '$soname', not libcomlink.so.1"
 [[ -e $libdir/libcomlink.so.1 ]] || fail "no libcomlink.so.1 beside the library"

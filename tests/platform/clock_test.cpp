@@ -1,6 +1,6 @@
 // The manual clock, ScopedClock, and GetTickCount/Sleep over whichever clock is installed.
-#include "platform/clock.h"
-#include "platform/windows.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pauses on a descriptor: the system clock's poll() on a real pipe, and the default that lets a
 // test clock's time pass.
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // MessageBoxA and GetFocus: routed to an installed hook, else to the console.
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
 

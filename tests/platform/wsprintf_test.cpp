@@ -1,5 +1,5 @@
 // wsprintfA and wnsprintfA: printf formatting that stays inside the buffer.
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // /dev/null), so the code under test meets real character devices.
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 #include "temp_folder.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "open_com.h"
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 #include "ports_folder.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // COM device names and opening them as the library's ports do.
 #pragma once
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // descriptor is a real poll() of the scaled time, at least a millisecond.
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <chrono>
 #include <functional>

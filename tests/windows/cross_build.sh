@@ -23,7 +23,7 @@ mkdir -p "$out/zip"
 cmake -E chdir "$out/zip" cmake -E tar xf "$zip"
 prefix=$(ls -d "$out"/zip/comlink-*)
 for file in bin/comlink.dll lib/libcomlink.dll.a lib/libcomlink.a include/comlink/COMLINK.h \
-            include/comlink/platform/windows.h lib/cmake/COMLINK/COMLINKConfig.cmake; do
+            include/comlink/platform/win32/windows.h lib/cmake/COMLINK/COMLINKConfig.cmake; do
     [[ -f $prefix/$file ]] || { echo "cross_build: the ZIP has no $file" >&2; exit 1; }
 done
 

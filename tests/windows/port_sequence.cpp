@@ -10,7 +10,7 @@
 #include "PortLink.h"
 #include "Win32ComPort.h"
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Looking at a device path without opening it.
 #include "comlink-ports/device_facts.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,8 +2,8 @@
 // port at all, and the kernel's name for it.
 #pragma once
 
-#include "platform/comm/system_roots.h"
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/system_roots.h"
+#include "platform/port_info/tty_identity.h"
 
 #include <string>
 #include <sys/stat.h>

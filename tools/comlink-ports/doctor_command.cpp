@@ -3,10 +3,10 @@
 
 #include "comlink-ports/device_facts.h"
 #include "comlink-ports/serial_devices.h"
-#include "platform/comm/access_advice.h"
-#include "platform/comm/port_holders.h"
-#include "platform/comm/printable.h"
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/access_advice.h"
+#include "platform/port_info/port_holders.h"
+#include "platform/port_info/printable.h"
+#include "platform/port_info/tty_identity.h"
 
 #include <filesystem>
 #include <system_error>

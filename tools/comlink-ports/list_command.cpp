@@ -3,11 +3,11 @@
 #include "comlink-ports/list_command.h"
 
 #include "comlink-ports/serial_devices.h"
-#include "platform/comm/access_advice.h"
-#include "platform/comm/com_entry_file.h"
-#include "platform/comm/port_holders.h"
-#include "platform/comm/printable.h"
-#include "platform/comm/tty_identity.h"
+#include "platform/port_info/access_advice.h"
+#include "platform/com_map/com_entry_file.h"
+#include "platform/port_info/port_holders.h"
+#include "platform/port_info/printable.h"
+#include "platform/port_info/tty_identity.h"
 
 #include <algorithm>
 #include <filesystem>

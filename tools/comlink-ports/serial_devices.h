@@ -2,7 +2,7 @@
 // users understand ("FTDI USB adapter", "16550A UART").
 #pragma once
 
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/system_roots.h"
 
 #include <string>
 #include <vector>

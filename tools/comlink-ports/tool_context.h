@@ -2,9 +2,9 @@
 // map, whose credentials the advice is for, and where it writes.
 #pragma once
 
-#include "platform/comm/account_files.h"
-#include "platform/comm/com_map.h"
-#include "platform/comm/system_roots.h"
+#include "platform/port_info/account_files.h"
+#include "platform/com_map/com_map.h"
+#include "platform/port_info/system_roots.h"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 #include "comlink-ports/device_facts.h"
 #include "comlink-ports/map_command.h"
 #include "comlink-ports/serial_devices.h"
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 namespace tools::ports {
 

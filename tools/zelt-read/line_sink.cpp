@@ -1,7 +1,7 @@
 // Appending writes of whole lines.
 #include "line_sink.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <cerrno>
 #include <cstring>

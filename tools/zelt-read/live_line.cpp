@@ -1,7 +1,7 @@
 // The live line on a terminal.
 #include "live_line.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include "record_format.h"
 

@@ -5,7 +5,7 @@
 #include "read_options.h"
 #include "reading_run.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <cerrno>
 #include <cstring>

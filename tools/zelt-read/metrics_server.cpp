@@ -2,7 +2,7 @@
 // cpp-httplib from the heads gathered.
 #include "metrics_server.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <algorithm>
 #include <cctype>

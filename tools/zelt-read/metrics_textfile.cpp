@@ -1,7 +1,7 @@
 // Atomic replacement of the metrics file.
 #include "metrics_textfile.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include <cerrno>
 #include <cstdio>

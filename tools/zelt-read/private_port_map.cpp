@@ -1,10 +1,10 @@
 // The private COM folder for device paths.
 #include "private_port_map.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
-#include "platform/comm/com_map.h"
-#include "platform/comm/open_diagnostic.h"
+#include "platform/com_map/com_map.h"
+#include "platform/port_info/open_diagnostic.h"
 
 #include <cerrno>
 #include <cstdlib>

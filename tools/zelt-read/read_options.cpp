@@ -1,7 +1,7 @@
 // The command line of zelt-read, parsed with CLI11.
 #include "read_options.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 #include "zelt_version.h"
 
 #include <CLI/CLI.hpp>

@@ -14,8 +14,8 @@
 
 #include "run_stop.h"
 
-#include "platform/comm/open_report.h"
-#include "platform/comm/printable.h"
+#include "platform/port_info/open_report.h"
+#include "platform/port_info/printable.h"
 
 #include <memory>
 #include <mutex>

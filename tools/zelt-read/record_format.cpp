@@ -1,7 +1,7 @@
 // Text, CSV and JSON lines of a reading.
 #include "record_format.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include "ProbeReading.h"
 

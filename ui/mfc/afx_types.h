@@ -5,7 +5,7 @@
 // - Only the messages, commands and metrics the dialog layer knows are defined.
 #pragma once
 
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 #include "ui/model/messages.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "ui/model/front_end.h"
 #include "ui/model/modal_loop.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The stop-signal handlers that release the ports.
 #include "ui/startup/release_ports_on_stop.h"
 
-#include "platform/comm/exclusive_ports.h"
+#include "platform/port_info/exclusive_ports.h"
 
 #include <array>
 #include <csignal>

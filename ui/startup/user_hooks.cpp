@@ -2,7 +2,7 @@
 #include "ui/startup/user_hooks.h"
 #include "ui/model/front_end.h"
 #include "ui/model/modal_loop.h"
-#include "platform/win_user.h"
+#include "platform/win32/win_user.h"
 
 #include <cstdio>
 

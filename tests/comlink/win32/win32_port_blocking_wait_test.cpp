@@ -5,7 +5,7 @@
 #include "Win32ComPort.h"
 #include "win32_port_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

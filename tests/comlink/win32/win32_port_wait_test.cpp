@@ -3,7 +3,7 @@
 #include "PortLink.h"
 #include "Win32ComPort.h"
 #include "mapped_pty.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "LineSettings.h"
 #include "PortLink.h"
 #include "ProbeConversation.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // thread; the library prints nothing unless a program installs print_open_failure. CreateFileA
 // also opens a device by its path.
 #include "mapped_pty.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // kernel's exclusive mode at open() itself (EBUSY). A child process gives up root to an unused
 // uid and opens a pty that the uid may use.
 #include "mapped_pty.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>

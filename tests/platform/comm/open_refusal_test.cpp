@@ -6,8 +6,8 @@
 #include "fake_system.h"
 #include "mapped_pty.h"
 #include "open_watch.h"
+#include "platform/port_info/open_report.h"
 #include "program_run.h"
-#include "platform/comm/open_report.h"
 
 #include <gtest/gtest.h>
 

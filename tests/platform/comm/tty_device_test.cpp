@@ -1,7 +1,7 @@
 // The tty driver on ptys: exclusive opening, refused entries, a peer hanging up, the missing
 // modem lines of a pty, and bytes exchanged both ways without loss.
 #include "mapped_pty.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +172,58 @@ TEST(TtyDevice, PeerHangingUpMakesEveryLaterCallFail) {
     EXPECT_FALSE(SetCommState(handle, &dcb));
     EXPECT_FALSE(PurgeComm(handle, PURGE_RXCLEAR));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_TRUE(CloseHandle(handle));
+}
+
+// Once gone, every call fails with ERROR_DEVICE_NOT_CONNECTED before its own checks (a purge
+// with bad flags too), and GetOverlappedResult still answers the transfer it was given.
+TEST(TtyDevice, EveryCallOnAGoneDeviceFails) {
+    MappedPty pty(39);
+    HANDLE handle = pty.open();
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    pty.close_master();
+    char byte = 0;
+    DWORD value = 0;
+    ASSERT_FALSE(ReadFile(handle, &byte, 1, &value, nullptr)) << "the read finds the hang-up";
+
+    DCB dcb{};
+    COMMTIMEOUTS timeouts{};
+    COMSTAT stat{};
+    const struct {
+        const char* call;
+        std::function<BOOL()> make;
+    } rows[] = {
+        {"SetupComm", [&] { return SetupComm(handle, 64, 64); }},
+        {"GetCommState", [&] { return GetCommState(handle, &dcb); }},
+        {"SetCommState", [&] { return SetCommState(handle, &dcb); }},
+        {"GetCommTimeouts", [&] { return GetCommTimeouts(handle, &timeouts); }},
+        {"SetCommTimeouts", [&] { return SetCommTimeouts(handle, &timeouts); }},
+        {"GetCommMask", [&] { return GetCommMask(handle, &value); }},
+        {"SetCommMask", [&] { return SetCommMask(handle, EV_RXCHAR); }},
+        {"WaitCommEvent", [&] { return WaitCommEvent(handle, &value, nullptr); }},
+        {"ClearCommError", [&] { return ClearCommError(handle, &value, &stat); }},
+        {"PurgeComm", [&] { return PurgeComm(handle, 0x100); }},
+        {"TransmitCommChar", [&] { return TransmitCommChar(handle, 'x'); }},
+        {"EscapeCommFunction", [&] { return EscapeCommFunction(handle, SETDTR); }},
+        {"SetCommBreak", [&] { return SetCommBreak(handle); }},
+        {"ClearCommBreak", [&] { return ClearCommBreak(handle); }},
+        {"GetCommModemStatus", [&] { return GetCommModemStatus(handle, &value); }},
+        {"WriteFile", [&] { return WriteFile(handle, "x", 1, &value, nullptr); }},
+    };
+    for (const auto& row : rows) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(row.make()) << row.call;
+        EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED) << row.call;
+    }
+    EXPECT_EQ(WaitCommInput(handle, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+
+    OVERLAPPED finished{};
+    finished.Internal = ERROR_SUCCESS;
+    finished.InternalHigh = 3;
+    DWORD transferred = 0;
+    EXPECT_TRUE(GetOverlappedResult(handle, &finished, &transferred, FALSE));
+    EXPECT_EQ(transferred, 3u);
     EXPECT_TRUE(CloseHandle(handle));
 }
 

@@ -2,7 +2,7 @@
 // unplugging, the call log and the handle rules.
 #include "open_com.h"
 #include "platform/comm/virtual_device.h"
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

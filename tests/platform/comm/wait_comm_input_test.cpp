@@ -2,7 +2,7 @@
 // the virtual driver through the installed clock, and on a handle that names no device.
 #include "mapped_pty.h"
 #include "open_com.h"
-#include "platform/clock.h"
+#include "platform/win32/clock.h"
 #include "platform/comm/virtual_device.h"
 
 #include <gmock/gmock.h>

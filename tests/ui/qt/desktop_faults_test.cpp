@@ -5,7 +5,7 @@
 #include "desktop_session.h"
 #include "scripted_probe_dlg.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "resource.h"
 #include "ui/model/messages.h"
 #include "ui/qt/notice_tooltip.h"

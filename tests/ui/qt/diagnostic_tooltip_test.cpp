@@ -12,8 +12,8 @@
 #include "ui/qt/notice_tooltip.h"
 #include "ui/startup/port_report_hook.h"
 
-#include "platform/comm/open_report.h"
-#include "platform/windows.h"
+#include "platform/port_info/open_report.h"
+#include "platform/win32/windows.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // the hook gives the one before back.
 #include "test_dialog_fixture.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "ui/startup/port_report_hook.h"
 
 #include <string>

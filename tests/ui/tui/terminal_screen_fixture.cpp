@@ -9,7 +9,7 @@
 #include "ui/startup/port_report_hook.h"
 #include "ui/startup/user_hooks.h"
 
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 
 #include "device_holder.h"
 #include "mapped_pty.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "ProbeDlg.h"
 #include "resource.h"
 #include "ui/model/modal_loop.h"

@@ -1,7 +1,7 @@
 // Drawing a log with Cairo.
 #include "plot/plot_image.h"
 
-#include "platform/comm/printable.h"
+#include "platform/port_info/printable.h"
 
 #include "plot/time_axis.h"
 #include "plot/value_axis.h"

@@ -1,7 +1,7 @@
 // The modem inputs of TIOCMGET as GetCommModemStatus reports them (MS_* bits) and as the
 // library's ports read them (LineState). A device without modem lines reads none.
 #include "Win32ComPort.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 #include "scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 #include "scripted_com7_fixture.h"
 
 #include "open_com.h"
-#include "platform/comm/open_report.h"
+#include "platform/port_info/open_report.h"
 
 #include <filesystem>
 

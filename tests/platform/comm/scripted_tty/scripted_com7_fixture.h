@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fake_system.h"
-#include "platform/windows.h"
+#include "platform/win32/windows.h"
 #include "ports_folder.h"
 #include "scripted_tty.h"
 
