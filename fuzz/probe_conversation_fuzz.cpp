@@ -6,7 +6,7 @@
 // reply, the start of the ASCII reply (what came before the text was taken, up to 31 bytes).
 #include "fuzz_support.h"
 
-#include "app/ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 #include "platform/clock.h"
 #include "platform/comm/virtual_device.h"
 
