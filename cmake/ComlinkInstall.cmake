@@ -33,8 +33,7 @@ install(TARGETS comlink_static EXPORT COMLINKTargets
 # The public headers: the library's, the Windows stand-ins they include, and of the
 # communications layer the COM map, the open report and the virtual device.
 set(COMLINK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/comlink)
-file(GLOB COMLINK_HEADERS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.h)
-file(GLOB COMLINK_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/*.h)
+# COMLINK_HEADERS and COMLINK_PLATFORM_HEADERS: cmake/ComlinkSources.cmake.
 install(FILES ${COMLINK_HEADERS} DESTINATION ${COMLINK_INCLUDE_DIR} COMPONENT dev)
 install(FILES ${COMLINK_PLATFORM_HEADERS} DESTINATION ${COMLINK_INCLUDE_DIR}/platform
         COMPONENT dev)
