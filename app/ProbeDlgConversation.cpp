@@ -2,7 +2,7 @@
 // with the probe and the texts of its outcome. The exchange itself is ProbeConversation.cpp.
 #include "ProbeDlg.h"
 
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 
 #include "platform/port_info/open_report.h"
 

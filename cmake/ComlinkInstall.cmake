@@ -37,7 +37,7 @@ install(TARGETS comlink_static EXPORT COMLINKTargets
 # The public headers: the library's, the Windows stand-ins they include, the COM map, the open
 # report and the virtual device, each in its folder as the sources spell it.
 set(COMLINK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/comlink)
-file(GLOB COMLINK_HEADERS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.h)
+# COMLINK_HEADERS: cmake/ComlinkSources.cmake.
 install(FILES ${COMLINK_HEADERS} DESTINATION ${COMLINK_INCLUDE_DIR} COMPONENT dev)
 set(COMLINK_PLATFORM_HEADERS
     win32/windows.h

@@ -6,7 +6,7 @@
 option(ZELT_BUILD_TESTS "Build the program the Wine tests run" ON)
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
 
-file(GLOB COMLINK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/ComlinkSources.cmake)
 add_library(comlink_objects OBJECT ${COMLINK_SOURCES}
             ${PROJECT_SOURCE_DIR}/platform/win32/wait_comm_input.cpp)
 target_include_directories(comlink_objects PUBLIC ${PROJECT_SOURCE_DIR}
@@ -40,7 +40,6 @@ install(TARGETS comlink_shared comlink_static EXPORT COMLINKTargets
         RUNTIME DESTINATION bin
         LIBRARY DESTINATION lib
         ARCHIVE DESTINATION lib)
-file(GLOB COMLINK_HEADERS ${PROJECT_SOURCE_DIR}/CPP_ALL/*.h)
 install(FILES ${COMLINK_HEADERS} DESTINATION include/comlink)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/win32/windows.h
         DESTINATION include/comlink/platform/win32)

@@ -1,8 +1,9 @@
 # zelt_add_man_page(<source> [COMPONENT <component>])
 # Builds a manual page from <source>, named <program>.<section>.scd (scdoc) or
 # <program>.<section> (roff), into <build>/man/<program>.<section>.gz and installs it in
-# share/man/man<section> with the component (default: gui). When a target <program> exists,
-# building it builds its page too, so an install straight after building the program has it.
+# share/man/man<section> with the component (default: gui). The target <program> must exist
+# already: building it builds its page too, so an install straight after building the program
+# has it.
 find_program(ZELT_SCDOC scdoc)
 find_program(ZELT_GZIP gzip REQUIRED)
 
@@ -37,9 +38,7 @@ function(zelt_add_man_page source)
         COMMENT "Writing the manual page ${page}"
         VERBATIM)
     add_custom_target(man_${program}_${section} ALL DEPENDS ${output})
-    if(TARGET ${program})
-        add_dependencies(${program} man_${program}_${section})
-    endif()
+    add_dependencies(${program} man_${program}_${section})
     install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
             COMPONENT ${ARG_COMPONENT})
 endfunction()

@@ -6,8 +6,8 @@
 // reply, the start of the ASCII reply (what came before the text was taken, up to 31 bytes).
 #include "fuzz_support.h"
 
-#include "app/ProbeConversation.h"
 #include "platform/win32/clock.h"
+#include "probe/ProbeConversation.h"
 #include "platform/comm/virtual_device.h"
 
 #include <algorithm>

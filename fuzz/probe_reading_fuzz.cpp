@@ -3,7 +3,7 @@
 // -198.3 and 262.3 and never as "-0.0"; no count keeps more than a reply buffer holds.
 #include "fuzz_support.h"
 
-#include "app/ProbeReading.h"
+#include "probe/ProbeReading.h"
 
 #include <cmath>
 #include <cstdio>

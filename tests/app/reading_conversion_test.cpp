@@ -1,6 +1,6 @@
 // The binary reading's conversion to degrees Fahrenheit, against worked examples and an
 // exact integer reference for every 16-bit value.
-#include "app/ProbeReading.h"
+#include "probe/ProbeReading.h"
 
 #include <gtest/gtest.h>
 
