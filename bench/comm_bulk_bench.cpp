@@ -1,6 +1,6 @@
 // 8 MiB through a pty: WriteFile on the port with the master draining it, then the master
 // writing and ReadFile taking it, against bare write/read on the same pty.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/win32/windows.h"
 
 #include <benchmark/benchmark.h>

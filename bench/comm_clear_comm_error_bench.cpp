@@ -1,5 +1,5 @@
 // ClearCommError on a pty against the bare ioctl(FIONREAD) it stands on.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/win32/windows.h"
 
 #include <benchmark/benchmark.h>

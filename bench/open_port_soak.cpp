@@ -3,12 +3,12 @@
 // target) and the time a cycle takes. The conversation's pauses run on a clock that goes
 // `--time-scale` times faster than real time, so that 10,000 cycles take minutes, not hours.
 //   open_port_soak [--cycles N] [--time-scale N]
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 #include "platform/win32/clock.h"
-#include "ports_folder.h"
-#include "process_usage.h"
-#include "scaled_clock.h"
-#include "sim_process.h"
+#include "tests/support/ports_folder.h"
+#include "tests/support/process_usage.h"
+#include "tests/support/scaled_clock.h"
+#include "tests/e2e/support/sim_process.h"
 
 #include <chrono>
 #include <cstdio>

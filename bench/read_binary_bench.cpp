@@ -2,13 +2,13 @@
 // the two reply bytes need 3.125 ms on the wire; the counters give the time the handler takes
 // beyond that (p50, p99), and the CPU time column the cost of one reading. RawReadOverPacedLine
 // is its floor in the same run: the same exchange in raw termios.
-#include "ProbeApp.h"
-#include "ProbeConversation.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "child_process.h"
-#include "ports_folder.h"
-#include "ui/headless/session.h"
+#include "app/ProbeApp.h"
+#include "probe/ProbeConversation.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports_folder.h"
+#include "tests/support/headless/session.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // bare open + tcsetattr + close it stands on, and of one GetChar poll on an empty port.
 #include "PortLink.h"
 #include "Win32ComPort.h"
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 
 #include <benchmark/benchmark.h>
 

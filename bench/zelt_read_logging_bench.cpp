@@ -5,8 +5,8 @@
 // that the CPU and wake-ups a reading have a floor from the same run.
 // ZELT_READ_BENCH_READINGS sets the number of readings (default 300, half a minute; the full
 // run is 10000, about 17 minutes).
-#include "child_process.h"
-#include "ports_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ports_folder.h"
 
 #include <benchmark/benchmark.h>
 

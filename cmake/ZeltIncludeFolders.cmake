@@ -1,13 +1,12 @@
-# zelt_export_folder(<target> <folder> [AS <prefix>] [FLAT])
+# zelt_export_folder(<target> <folder> [FLAT])
 # Makes <folder> (relative to the project root) an include folder that <target> exports, and the
 # only one: a target that does not link <target> cannot include its headers.
-#   default    headers are spelled "<folder>/name.h" ("ui/model/dialog.h")
-#   AS prefix  spelled "<prefix>/name.h" ("comlink-ports/port_map.h")
-#   FLAT       spelled "name.h" ("COMLINK.h")
-# The prefixed spellings go through an include root in the build tree that holds a link to that
+#   default    headers are spelled by their path, "<folder>/name.h" ("ui/model/dialog.h")
+#   FLAT       spelled "name.h" (COMLINK's "COMLINK.h", as Windows code spells it)
+# The path spelling goes through an include root in the build tree that holds a link to that
 # one folder and nothing else, so the project root is never an include path.
 function(zelt_export_folder target folder)
-    cmake_parse_arguments(ARG "FLAT" "AS" "" ${ARGN})
+    cmake_parse_arguments(ARG "FLAT" "" "" ${ARGN})
     set(source ${PROJECT_SOURCE_DIR}/${folder})
     if(NOT IS_DIRECTORY ${source})
         message(FATAL_ERROR "zelt_export_folder: ${folder} is not a folder")
@@ -16,19 +15,32 @@ function(zelt_export_folder target folder)
         target_include_directories(${target} PUBLIC ${source})
         return()
     endif()
-    set(prefix ${folder})
-    if(ARG_AS)
-        set(prefix ${ARG_AS})
-    endif()
-    set(root ${PROJECT_BINARY_DIR}/include/${target})
-    set(link ${root}/${prefix})
+    zelt_link_folder(${PROJECT_BINARY_DIR}/include/${target} ${folder})
+    target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/include/${target})
+endfunction()
+
+# zelt_spell_folders_by_path(<folder>...)
+# Lets every target of the calling folder and below (tests, benchmarks, fuzz targets) spell the
+# headers of the <folder>s by path ("tests/e2e/support/wait_for.h"), through one include root.
+function(zelt_spell_folders_by_path)
+    file(RELATIVE_PATH caller ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" caller "${caller}")
+    set(root ${PROJECT_BINARY_DIR}/include/by-path/${caller})
+    foreach(folder IN LISTS ARGN)
+        zelt_link_folder(${root} ${folder})
+    endforeach()
+    include_directories(${root})
+endfunction()
+
+# Makes <root>/<folder> a link to the project's <folder>.
+function(zelt_link_folder root folder)
+    set(link ${root}/${folder})
     get_filename_component(parent ${link} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     if(IS_SYMLINK ${link})
         file(REMOVE ${link})
     endif()
-    file(CREATE_LINK ${source} ${link} SYMBOLIC)
-    target_include_directories(${target} PUBLIC ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
 endfunction()
 
 # zelt_export_headers(<target> <folder> <header>...)

@@ -2,7 +2,7 @@
 // a byte whose low bit makes the line a pty. The checks refuse exactly the DCBs the rules
 // forbid; any other DCB maps to termios and back with all that termios holds intact, whatever
 // termios it starts from.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include "platform/comm/dcb_rules.h"
 #include "platform/comm/dcb_termios.h"

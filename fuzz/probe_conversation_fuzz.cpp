@@ -4,7 +4,7 @@
 // arrives just before it, as a late reply would. Whatever the conversation shows must come from
 // the reply to the command it sent: a 'T' first for "ready", the first two bytes of the binary
 // reply, the start of the ASCII reply (what came before the text was taken, up to 31 bytes).
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include "platform/win32/clock.h"
 #include "probe/ProbeConversation.h"

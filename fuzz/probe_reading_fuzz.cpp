@@ -1,7 +1,7 @@
 // Fuzzes the probe's reply handling. Input: records of six bytes, the two bytes of a binary
 // reading and a little-endian count of waiting bytes. Every reading shows with "%.1f" between
 // -198.3 and 262.3 and never as "-0.0"; no count keeps more than a reply buffer holds.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include "probe/ProbeReading.h"
 

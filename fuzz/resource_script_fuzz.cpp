@@ -1,7 +1,7 @@
 // Fuzzes the resource compiler: any script either compiles or reports file:line, and a module
 // that compiles also generates source.
-#include "rc/rc_compiler.h"
-#include "rc/rc_generator.h"
+#include "tools/rc/rc_compiler.h"
+#include "tools/rc/rc_generator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // "no key within the time-out", any other value keeps its low nine bits, which span the
 // characters and the curses key codes. Each decoded key consumes input, waits beyond the
 // escape delay nowhere but on its first read, and yields only events a dialog knows.
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include "ui/tui/curses_api.h"
 #include "ui/tui/key_decoder.h"

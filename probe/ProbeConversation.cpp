@@ -1,5 +1,5 @@
 // The conversation with the probe: commands, pauses, bounds and reply handling.
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 
 #include "InputWait.h"
 #include "LineSettings.h"

@@ -3,7 +3,7 @@
 // it; the texts shown for each outcome belong to the callers.
 #pragma once
 
-#include "ProbeReading.h"
+#include "probe/ProbeReading.h"
 
 #include <atomic>
 

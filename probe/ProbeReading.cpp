@@ -1,5 +1,5 @@
 // The probe's two-byte temperature reading, converted in single precision.
-#include "ProbeReading.h"
+#include "probe/ProbeReading.h"
 
 float CelsiusFromReading(BYTE bLow, BYTE bHigh) {
     const unsigned nRaw = static_cast<unsigned>(bHigh) * 256u + bLow;

@@ -2,7 +2,7 @@
 // link's own timed reads wait, and its port's Idle paces the write loop.
 #include "PortLink.h"
 #include "Win32ComPort.h"
-#include "contender.h"
+#include "bench/comparison/contender.h"
 
 namespace comparison {
 namespace {

@@ -1,5 +1,5 @@
 // The peer thread's loops; ppoll gives it sub-millisecond pacing.
-#include "device_thread.h"
+#include "bench/comparison/device_thread.h"
 
 #include <cerrno>
 #include <ctime>

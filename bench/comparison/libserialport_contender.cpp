@@ -1,7 +1,7 @@
 // libserialport: its port structure, one sp_set_config for the whole line, and its blocking
 // reads and writes, which wait in the kernel.
-#include "contender.h"
-#include "libserialport_on_pty.h"
+#include "bench/comparison/contender.h"
+#include "bench/comparison/libserialport_on_pty.h"
 
 #include <libserialport.h>
 

@@ -1,5 +1,5 @@
 // The two calls libserialport is rebound to.
-#include "libserialport_on_pty.h"
+#include "bench/comparison/libserialport_on_pty.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -3,11 +3,11 @@
 // COMLINK/raw and COMLINK/libserialport taken inside each round, with two floors: raw against
 // an identical raw (the noise of the machine) and COMLINK against raw that makes COMLINK's
 // hang-up check after each read of nothing.
-#include "contender.h"
-#include "mapped_pty.h"
-#include "measures.h"
-#include "scenarios.h"
-#include "syscall_count.h"
+#include "bench/comparison/contender.h"
+#include "tests/support/mapped_pty.h"
+#include "bench/comparison/measures.h"
+#include "bench/comparison/scenarios.h"
+#include "bench/comparison/syscall_count.h"
 #include "zelt_version.h"
 
 #include <CLI/CLI.hpp>

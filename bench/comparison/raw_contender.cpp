@@ -1,6 +1,6 @@
 // Raw termios: what a program written straight against the kernel does, exclusive open
 // included, and poll() wherever it waits.
-#include "contender.h"
+#include "bench/comparison/contender.h"
 
 #include <chrono>
 #include <fcntl.h>

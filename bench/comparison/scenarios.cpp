@@ -1,10 +1,10 @@
 // The scenarios: receive count, exchanges with an instant and a 9600-paced device, time-outs
 // on an empty port, bulk in and out, and open + configure + close.
-#include "scenarios.h"
+#include "bench/comparison/scenarios.h"
 
-#include "mapped_pty.h"
-#include "measures.h"
-#include "device_thread.h"
+#include "tests/support/mapped_pty.h"
+#include "bench/comparison/measures.h"
+#include "bench/comparison/device_thread.h"
 
 #include <functional>
 #include <termios.h>

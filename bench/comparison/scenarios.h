@@ -1,7 +1,7 @@
 // The measured steps, each run on one contender over a pty, and the figures they give.
 #pragma once
 
-#include "contender.h"
+#include "bench/comparison/contender.h"
 
 #include <string>
 #include <vector>

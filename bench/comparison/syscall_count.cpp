@@ -1,6 +1,6 @@
 // The tracer behind system_calls_per_run: PTRACE_SYSCALL stops, told apart by
 // PTRACE_GET_SYSCALL_INFO, so no seccomp filter and no outside tool are needed.
-#include "syscall_count.h"
+#include "bench/comparison/syscall_count.h"
 
 #include <csignal>
 #include <sys/ptrace.h>

@@ -6,13 +6,13 @@
 
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "ProbeApp.h"
-#include "ProbeConversation.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
+#include "app/ProbeApp.h"
+#include "probe/ProbeConversation.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
 #include "platform/win32/clock.h"
 #include "platform/comm/virtual_device.h"
-#include "ui/headless/session.h"
+#include "tests/support/headless/session.h"
 
 #include <gtest/gtest.h>
 

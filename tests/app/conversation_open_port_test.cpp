@@ -1,6 +1,6 @@
 // Open Port over a virtual COM5: the status texts, the serial objects it makes and replaces,
 // and the line settings the probe sees.
-#include "conversation_fixture.h"
+#include "tests/app/conversation_fixture.h"
 
 #include <gmock/gmock.h>
 

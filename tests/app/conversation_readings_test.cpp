@@ -1,6 +1,6 @@
 // Read Binary and Read ASCII over a virtual COM5: blanking, waiting, the reply bounds and the
 // guards for a missing port.
-#include "conversation_fixture.h"
+#include "tests/app/conversation_fixture.h"
 
 namespace conversation_test {
 namespace {

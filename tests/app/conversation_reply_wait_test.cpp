@@ -1,6 +1,6 @@
 // The wait for a reading's reply: it waits on the device for input, with the 2 s bound, instead
 // of polling the receive count every millisecond.
-#include "conversation_fixture.h"
+#include "tests/app/conversation_fixture.h"
 
 #include <algorithm>
 #include <atomic>

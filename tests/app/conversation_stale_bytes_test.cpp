@@ -1,6 +1,6 @@
 // Bytes that sit in the receive queue before a command, left by an earlier reply taken late or
 // not at all: every command starts from an empty queue and counts what it dropped.
-#include "conversation_fixture.h"
+#include "tests/app/conversation_fixture.h"
 
 namespace conversation_test {
 namespace {

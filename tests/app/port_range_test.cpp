@@ -1,14 +1,14 @@
 // The ends of the port range over real ptys: COM1 and COM16, each with a pty mapped there and a
 // probe answering on its far end, reach Ready; 0 and 17 make no port even with a pty mapped at
 // COM17, which is never opened. Both the conversation and the dialog are driven.
-#include "ProbeApp.h"
-#include "ProbeConversation.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "mapped_pty.h"
+#include "app/ProbeApp.h"
+#include "probe/ProbeConversation.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/win32/clock.h"
 #include "platform/port_info/open_report.h"
-#include "ui/headless/session.h"
+#include "tests/support/headless/session.h"
 
 #include <gtest/gtest.h>
 

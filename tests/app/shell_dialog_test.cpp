@@ -1,6 +1,6 @@
 // The main dialog: its start state, the port field's data exchange, OK, Escape, tab order and
 // texts the user types.
-#include "shell_fixture.h"
+#include "tests/app/shell_fixture.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 // The main dialog shown modeless over the program's own resources, for the shell tests.
 #pragma once
 
-#include "ProbeApp.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "ui/headless/session.h"
+#include "app/ProbeApp.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "tests/support/headless/session.h"
 #include "ui/model/dialog.h"
 
 #include <gtest/gtest.h>

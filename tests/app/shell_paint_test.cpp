@@ -1,5 +1,5 @@
 // The minimised dialog: the icon centred with the +1 before halving, and the icons set.
-#include "shell_fixture.h"
+#include "tests/app/shell_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The program's compiled resources against resource.h, and the message maps' rows.
-#include "AboutDlg.h"
-#include "shell_fixture.h"
+#include "app/AboutDlg.h"
+#include "tests/app/shell_fixture.h"
 #include "ui/model/window_styles.h"
 
 #include <vector>

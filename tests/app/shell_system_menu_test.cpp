@@ -1,7 +1,7 @@
 // The system menu: the About entry after a separator, the commands that open the About box,
 // and the menu without string 101.
-#include "AboutDlg.h"
-#include "shell_fixture.h"
+#include "app/AboutDlg.h"
+#include "tests/app/shell_fixture.h"
 
 namespace {
 

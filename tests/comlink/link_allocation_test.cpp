@@ -1,7 +1,7 @@
 // What the link and AllocZeroed do when the heap refuses: nothrow allocations fail on request.
 #include "COMLINK.h"
 #include "PortLink.h"
-#include "scripted_port_fixture.h"
+#include "tests/comlink/scripted_port_fixture.h"
 
 #include "platform/win32/clock.h"
 

@@ -2,7 +2,7 @@
 // alone sees Idle as before; one that offers InputWait is paused once for the time left.
 #include "InputWait.h"
 #include "PortLink.h"
-#include "scripted_port.h"
+#include "tests/comlink/scripted_port.h"
 
 #include "platform/win32/clock.h"
 #include "platform/win32/windows.h"

@@ -2,7 +2,7 @@
 #include "HandshakeState.h"
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "scripted_port_fixture.h"
+#include "tests/comlink/scripted_port_fixture.h"
 
 #include "platform/win32/clock.h"
 

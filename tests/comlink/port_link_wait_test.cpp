@@ -1,6 +1,6 @@
 // The link's timed operations on a manual clock: ReadChar, Read and the pause of WriteChar.
 #include "PortLink.h"
-#include "scripted_port_fixture.h"
+#include "tests/comlink/scripted_port_fixture.h"
 
 #include "platform/win32/clock.h"
 #include "platform/win32/windows.h"

@@ -1,5 +1,5 @@
 // The scripted test port: a call log and answers from what the test queued and set.
-#include "scripted_port.h"
+#include "tests/comlink/scripted_port.h"
 
 #include "platform/win32/windows.h"
 

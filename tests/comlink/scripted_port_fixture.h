@@ -1,7 +1,7 @@
 // A test over a ScriptedPort whose received bytes arrive on a manual clock.
 #pragma once
 
-#include "scripted_port.h"
+#include "tests/comlink/scripted_port.h"
 
 #include "platform/win32/clock.h"
 

@@ -1,8 +1,8 @@
 // The child-process helper every test and benchmark starts programs with: streams, environment,
 // a failed start, descriptors kept from the child, deadlines and stops, forked functions.
-#include "child_process.h"
-#include "program_run.h"
-#include "scoped_env.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 

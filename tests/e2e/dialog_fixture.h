@@ -4,12 +4,12 @@
 
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "ProbeApp.h"
-#include "ProbeConversation.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "ports_folder.h"
-#include "ui/headless/session.h"
+#include "app/ProbeApp.h"
+#include "probe/ProbeConversation.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "tests/support/ports_folder.h"
+#include "tests/support/headless/session.h"
 
 #include <gtest/gtest.h>
 

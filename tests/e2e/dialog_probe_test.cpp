@@ -1,9 +1,9 @@
 // The three buttons end to end: the dialog's handlers, COMLINK and the tty driver over a real
 // pseudo-terminal, with zelt-sim or a scripted probe on the other end.
-#include "dialog_fixture.h"
-#include "mapped_probe.h"
-#include "sim_process.h"
-#include "wait_for.h"
+#include "tests/e2e/dialog_fixture.h"
+#include "tests/e2e/support/mapped_probe.h"
+#include "tests/e2e/support/sim_process.h"
+#include "tests/e2e/support/wait_for.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
 // zelt-sim on its own: its reply formats and options, and the running program over a pty,
 // driven with plain termios calls.
-#include "ports_folder.h"
-#include "program_run.h"
+#include "tests/support/ports_folder.h"
+#include "tests/support/program_run.h"
 #include "sim/probe_model.h"
 #include "sim/sim_options.h"
-#include "sim_process.h"
-#include "wait_for.h"
+#include "tests/e2e/support/sim_process.h"
+#include "tests/e2e/support/wait_for.h"
 #include "zelt_version.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Zelt GUI in the terminal, run from a shell in a tmux pane against zelt-sim: Open Port, Read
 // Binary and Read ASCII by keys, read back from the screen, then Escape gives the shell its
 // terminal back.
-#include "ports_folder.h"
-#include "sim_process.h"
-#include "tmux_pane.h"
+#include "tests/support/ports_folder.h"
+#include "tests/e2e/support/sim_process.h"
+#include "tests/support/tmux_pane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The scenario of one fault case and its checks.
-#include "fault_case.h"
+#include "tests/faults/fault_case.h"
 
-#include "ProbeApp.h"
-#include "ProbeConversation.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "mapped_pty.h"
-#include "process_usage.h"
+#include "app/ProbeApp.h"
+#include "probe/ProbeConversation.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/support/process_usage.h"
 #include "platform/port_info/open_report.h"
-#include "scaled_clock.h"
-#include "scripted_probe.h"
-#include "ui/headless/session.h"
+#include "tests/support/scaled_clock.h"
+#include "tests/faults/scripted_probe.h"
+#include "tests/support/headless/session.h"
 
 #include <chrono>
 #include <functional>

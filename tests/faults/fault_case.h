@@ -3,7 +3,7 @@
 // fault-free Open Port and Read Binary. The result names the first check that failed.
 #pragma once
 
-#include "syscall_faults.h"
+#include "tests/faults/syscall_faults.h"
 
 #include <string>
 

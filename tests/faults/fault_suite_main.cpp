@@ -4,8 +4,8 @@
 // failed cases; exits 1 when any case failed.
 //   fault_suite [--jobs N] [--only CALL]
 //   fault_suite --case CALL NTH ERRNO once|on    runs one case in this process, for a debugger
-#include "child_process.h"
-#include "fault_case.h"
+#include "tests/support/child_process.h"
+#include "tests/faults/fault_case.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The scripted probe's thread.
-#include "scripted_probe.h"
+#include "tests/faults/scripted_probe.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The --wrap functions: each counts the call on an armed thread and fails it when the plan says
 // so, else hands it to the real call. A failed close still releases the descriptor, as the
 // kernel does.
-#include "syscall_faults.h"
+#include "tests/faults/syscall_faults.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // fork and exec with every string and descriptor prepared before the fork, so that the child
 // makes only async-signal-safe calls, as a child of a threaded test must.
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <algorithm>
 #include <cerrno>

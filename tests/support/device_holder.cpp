@@ -1,5 +1,5 @@
 // The holding child: it says it holds on standard output, then waits for the end of its input.
-#include "device_holder.h"
+#include "tests/support/device_holder.h"
 
 #include <chrono>
 #include <fcntl.h>

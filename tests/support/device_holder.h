@@ -2,7 +2,7 @@
 // object goes.
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <string>
 #include <sys/types.h>

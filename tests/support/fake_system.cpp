@@ -1,5 +1,5 @@
 // Building fake system trees.
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 
 #include <fstream>
 #include <stdexcept>

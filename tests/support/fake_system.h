@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/port_info/system_roots.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <string>

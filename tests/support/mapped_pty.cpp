@@ -1,5 +1,5 @@
 // Pty pairs mapped as COM numbers.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // that the library opens it as that COM port; the earlier COMLINK_PORTS comes back afterwards.
 #pragma once
 
-#include "open_com.h"
+#include "tests/support/open_com.h"
 #include "platform/win32/windows.h"
-#include "ports_folder.h"
+#include "tests/support/ports_folder.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // CreateFileA on COM device names.
-#include "open_com.h"
+#include "tests/support/open_com.h"
 
 namespace test_support {
 

@@ -1,5 +1,5 @@
 // inotify watches for tests.
-#include "open_watch.h"
+#include "tests/support/open_watch.h"
 
 #include <stdexcept>
 #include <sys/inotify.h>

@@ -1,5 +1,5 @@
 // Private COM folders.
-#include "ports_folder.h"
+#include "tests/support/ports_folder.h"
 
 namespace test_support {
 

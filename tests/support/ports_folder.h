@@ -2,8 +2,8 @@
 // everything in it; the earlier COMLINK_PORTS comes back.
 #pragma once
 
-#include "scoped_env.h"
-#include "temp_folder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Counts from /proc/self.
-#include "process_usage.h"
+#include "tests/support/process_usage.h"
 
 #include <cstdio>
 #include <dirent.h>

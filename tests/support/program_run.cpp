@@ -1,5 +1,5 @@
 // Child processes run to their end, their input written and both outputs read together.
-#include "program_run.h"
+#include "tests/support/program_run.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // or reported collected.
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,5 @@
 // The sped-up clock.
-#include "scaled_clock.h"
+#include "tests/support/scaled_clock.h"
 
 #include <algorithm>
 #include <thread>

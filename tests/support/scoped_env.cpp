@@ -1,5 +1,5 @@
 // Environment variables that come back to their earlier value.
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Temporary folders made with mkdtemp.
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <stdexcept>

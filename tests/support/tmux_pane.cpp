@@ -1,7 +1,7 @@
 // A tmux pane driven through the tmux command line.
-#include "tmux_pane.h"
+#include "tests/support/tmux_pane.h"
 
-#include "program_run.h"
+#include "tests/support/program_run.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The peer loop: the program's output and the pty's master in one poll, bounded in time.
-#include "served_port_run.h"
+#include "tests/windows/served_port_run.h"
 
-#include "child_process.h"
-#include "mapped_pty.h"
+#include "tests/support/child_process.h"
+#include "tests/support/mapped_pty.h"
 
 #include <cerrno>
 #include <csignal>

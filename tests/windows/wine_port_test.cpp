@@ -3,8 +3,8 @@
 // compared row by row, the pause WaitCommInput makes, and a program built against the ZIP.
 // Set by ctest (tests/windows/CMakeLists.txt): ZELT_WINE (the loader), ZELT_WINDOWS_BUILD (what
 // cross_build.sh made), ZELT_WINE_COM (the first of two COM numbers this run may use), WINEPREFIX.
-#include "mapped_pty.h"
-#include "served_port_run.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/windows/served_port_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The subcommands, their arguments and help, and the exit codes.
-#include "comlink-ports/cli.h"
+#include "tools/comlink-ports/cli.h"
 
-#include "comlink-ports/doctor_command.h"
-#include "comlink-ports/list_command.h"
-#include "comlink-ports/map_command.h"
-#include "comlink-ports/udev_rule_command.h"
+#include "tools/comlink-ports/doctor_command.h"
+#include "tools/comlink-ports/list_command.h"
+#include "tools/comlink-ports/map_command.h"
+#include "tools/comlink-ports/udev_rule_command.h"
 #include "zelt_version.h"
 
 #include <CLI/CLI.hpp>

@@ -1,7 +1,7 @@
 // comlink-ports' command line: CLI11 subcommands over the commands.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
+#include "tools/comlink-ports/tool_context.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Looking at a device path without opening it.
-#include "comlink-ports/device_facts.h"
+#include "tools/comlink-ports/device_facts.h"
 
 #include "platform/port_info/printable.h"
 

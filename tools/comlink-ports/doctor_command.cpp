@@ -1,8 +1,8 @@
 // The doctor's checks, in the order a user would mend them.
-#include "comlink-ports/doctor_command.h"
+#include "tools/comlink-ports/doctor_command.h"
 
-#include "comlink-ports/device_facts.h"
-#include "comlink-ports/serial_devices.h"
+#include "tools/comlink-ports/device_facts.h"
+#include "tools/comlink-ports/serial_devices.h"
 #include "platform/port_info/access_advice.h"
 #include "platform/port_info/port_holders.h"
 #include "platform/port_info/printable.h"

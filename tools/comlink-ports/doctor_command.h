@@ -1,7 +1,7 @@
 // comlink-ports doctor: why a COM port or device can or cannot be used.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
+#include "tools/comlink-ports/tool_context.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Listing devices (name, USB identity, by-id names, owner and mode, console, holders) and the
 // entries of each COM folder in lookup order.
-#include "comlink-ports/list_command.h"
+#include "tools/comlink-ports/list_command.h"
 
-#include "comlink-ports/serial_devices.h"
+#include "tools/comlink-ports/serial_devices.h"
 #include "platform/port_info/access_advice.h"
 #include "platform/com_map/com_entry_file.h"
 #include "platform/port_info/port_holders.h"

@@ -1,7 +1,7 @@
 // comlink-ports list: the serial devices and the COM map of every folder.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
+#include "tools/comlink-ports/tool_context.h"
 
 namespace tools::ports {
 

@@ -1,6 +1,6 @@
 // comlink-ports: lists serial devices, shows and writes the COM map, explains why a port
 // cannot be used, prints udev rules.
-#include "comlink-ports/cli.h"
+#include "tools/comlink-ports/cli.h"
 
 #include <iostream>
 

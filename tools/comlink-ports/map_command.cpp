@@ -1,8 +1,8 @@
 // Writing and removing COM map entries, with the checks that keep them pointing at ports.
-#include "comlink-ports/map_command.h"
+#include "tools/comlink-ports/map_command.h"
 
-#include "comlink-ports/device_facts.h"
-#include "comlink-ports/serial_devices.h"
+#include "tools/comlink-ports/device_facts.h"
+#include "tools/comlink-ports/serial_devices.h"
 #include "platform/port_info/access_advice.h"
 #include "platform/com_map/com_entry_file.h"
 #include "platform/port_info/printable.h"

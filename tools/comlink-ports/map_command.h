@@ -1,7 +1,7 @@
 // comlink-ports map and unmap: write and remove the entries of the COM map.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
+#include "tools/comlink-ports/tool_context.h"
 
 #include <string>
 

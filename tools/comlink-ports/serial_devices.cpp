@@ -1,6 +1,6 @@
 // Serial devices from sysfs: the driver that serves each, its UART type or USB identity, and
 // its /dev/serial/by-id names.
-#include "comlink-ports/serial_devices.h"
+#include "tools/comlink-ports/serial_devices.h"
 
 #include <algorithm>
 #include <array>

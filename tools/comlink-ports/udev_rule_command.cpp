@@ -1,9 +1,9 @@
 // Printing the udev rule for a device: its USB identity, or its kernel name for a UART.
-#include "comlink-ports/udev_rule_command.h"
+#include "tools/comlink-ports/udev_rule_command.h"
 
-#include "comlink-ports/device_facts.h"
-#include "comlink-ports/map_command.h"
-#include "comlink-ports/serial_devices.h"
+#include "tools/comlink-ports/device_facts.h"
+#include "tools/comlink-ports/map_command.h"
+#include "tools/comlink-ports/serial_devices.h"
 #include "platform/port_info/printable.h"
 
 namespace tools::ports {

@@ -2,7 +2,7 @@
 // group and mode 0660, and keeps ModemManager away from it.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
+#include "tools/comlink-ports/tool_context.h"
 
 #include <string>
 

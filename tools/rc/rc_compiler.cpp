@@ -1,6 +1,6 @@
 // Compiling a script: the lexer and parser behind one call that never throws.
-#include "rc/rc_compiler.h"
-#include "rc/rc_parser.h"
+#include "tools/rc/rc_compiler.h"
+#include "tools/rc/rc_parser.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The resource compiler: a resource script (with the #defines of its headers) to resource data.
 #pragma once
 
-#include "rc/rc_module.h"
+#include "tools/rc/rc_module.h"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
 // Writing a compiled module as constexpr tables.
-#include "rc/rc_generator.h"
+#include "tools/rc/rc_generator.h"
 
 #include <sstream>
 

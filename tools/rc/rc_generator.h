@@ -2,7 +2,7 @@
 // types, built by the compiler at build time, and one function that returns them.
 #pragma once
 
-#include "rc/rc_module.h"
+#include "tools/rc/rc_module.h"
 
 #include <string>
 

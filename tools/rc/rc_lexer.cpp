@@ -1,6 +1,6 @@
 // Resource-script lexer and the preprocessor directives it knows: #include, #define, #undef
 // and #pragma (ignored).
-#include "rc/rc_lexer.h"
+#include "tools/rc/rc_lexer.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // directives are refused as unknown: the scripts this compiler serves have none.
 #pragma once
 
-#include "rc/rc_compiler.h"
+#include "tools/rc/rc_compiler.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 // zelt-rc: compiles a resource script into a C++ source file of constexpr tables.
 //   zelt-rc SCRIPT.rc -o OUT.cpp --function NAME [-I DIR]...
-#include "rc/rc_compiler.h"
-#include "rc/rc_generator.h"
+#include "tools/rc/rc_compiler.h"
+#include "tools/rc/rc_generator.h"
 
 #include <CLI/CLI.hpp>
 

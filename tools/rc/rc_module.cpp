@@ -1,5 +1,5 @@
 // Lookups in a compiled module, for the parser's checks against duplicates.
-#include "rc/rc_module.h"
+#include "tools/rc/rc_module.h"
 
 namespace tools::rc {
 

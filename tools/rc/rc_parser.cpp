@@ -1,5 +1,5 @@
 // Resource-script statements: LANGUAGE, ICON, DIALOG, DIALOGEX, STRINGTABLE, VERSIONINFO.
-#include "rc/rc_parser.h"
+#include "tools/rc/rc_parser.h"
 #include "ui/model/window_styles.h"
 #include "ui/res/ico_decoder.h"
 

@@ -1,7 +1,7 @@
 // The resource-script parser: statements to resource data.
 #pragma once
 
-#include "rc/rc_lexer.h"
+#include "tools/rc/rc_lexer.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 // ISO-8601 times and durations.
-#include "clock_text.h"
+#include "tools/zelt-read/clock_text.h"
 
 #include <charconv>
 #include <cmath>

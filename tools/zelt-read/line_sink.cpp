@@ -1,5 +1,5 @@
 // Appending writes of whole lines.
-#include "line_sink.h"
+#include "tools/zelt-read/line_sink.h"
 
 #include "platform/port_info/printable.h"
 

@@ -1,9 +1,9 @@
 // The live line on a terminal.
-#include "live_line.h"
+#include "tools/zelt-read/live_line.h"
 
 #include "platform/port_info/printable.h"
 
-#include "record_format.h"
+#include "tools/zelt-read/record_format.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

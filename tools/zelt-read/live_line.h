@@ -2,7 +2,7 @@
 // readings were taken and how many failed. Drawn only when standard output is a terminal.
 #pragma once
 
-#include "reading_record.h"
+#include "tools/zelt-read/reading_record.h"
 
 #include <string>
 #include <vector>

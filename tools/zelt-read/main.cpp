@@ -1,9 +1,9 @@
 // zelt-read: Korvex-Zelt readings without the dialog.
-#include "exit_codes.h"
-#include "plot/log_csv.h"
-#include "plot/plot_image.h"
-#include "read_options.h"
-#include "reading_run.h"
+#include "tools/zelt-read/exit_codes.h"
+#include "tools/zelt-read/plot/log_csv.h"
+#include "tools/zelt-read/plot/plot_image.h"
+#include "tools/zelt-read/read_options.h"
+#include "tools/zelt-read/reading_run.h"
 
 #include "platform/port_info/printable.h"
 

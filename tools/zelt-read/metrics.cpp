@@ -1,7 +1,7 @@
 // Prometheus metrics of the readings.
-#include "metrics.h"
+#include "tools/zelt-read/metrics.h"
 
-#include "record_format.h"
+#include "tools/zelt-read/record_format.h"
 
 #include <charconv>
 

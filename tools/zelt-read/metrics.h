@@ -2,7 +2,7 @@
 // --textfile. Readings come from the reading thread; the server's threads render.
 #pragma once
 
-#include "reading_record.h"
+#include "tools/zelt-read/reading_record.h"
 
 #include <mutex>
 #include <optional>

@@ -1,6 +1,6 @@
 // The metrics over HTTP: connections gathered by one epoll loop, requests answered by
 // cpp-httplib from the heads gathered.
-#include "metrics_server.h"
+#include "tools/zelt-read/metrics_server.h"
 
 #include "platform/port_info/printable.h"
 

@@ -4,8 +4,8 @@
 // client holds a worker, and a scrape is answered as soon as its request is in.
 #pragma once
 
-#include "metrics.h"
-#include "read_options.h"
+#include "tools/zelt-read/metrics.h"
+#include "tools/zelt-read/read_options.h"
 
 #include <httplib.h>
 

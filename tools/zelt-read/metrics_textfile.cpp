@@ -1,5 +1,5 @@
 // Atomic replacement of the metrics file.
-#include "metrics_textfile.h"
+#include "tools/zelt-read/metrics_textfile.h"
 
 #include "platform/port_info/printable.h"
 

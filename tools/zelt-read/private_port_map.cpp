@@ -1,5 +1,5 @@
 // The private COM folder for device paths.
-#include "private_port_map.h"
+#include "tools/zelt-read/private_port_map.h"
 
 #include "platform/port_info/printable.h"
 

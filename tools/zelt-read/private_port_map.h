@@ -2,7 +2,7 @@
 // in COMLINK_PORTS, so that the library, which opens ports by COM number, opens device paths.
 #pragma once
 
-#include "read_options.h"
+#include "tools/zelt-read/read_options.h"
 
 #include <filesystem>
 #include <optional>

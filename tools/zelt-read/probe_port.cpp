@@ -1,5 +1,5 @@
 // A probe on a port, read through CProbeConversation.
-#include "probe_port.h"
+#include "tools/zelt-read/probe_port.h"
 
 #include "PortLink.h"
 

@@ -2,9 +2,9 @@
 // read as often as asked, opened again after a reading failed.
 #pragma once
 
-#include "reading_record.h"
+#include "tools/zelt-read/reading_record.h"
 
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 // The command line of zelt-read, parsed with CLI11.
-#include "read_options.h"
+#include "tools/zelt-read/read_options.h"
 
 #include "platform/port_info/printable.h"
 #include "zelt_version.h"

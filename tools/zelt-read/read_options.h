@@ -1,8 +1,8 @@
 // zelt-read's command line: the options, their checks and the help text.
 #pragma once
 
-#include "clock_text.h"
-#include "exit_codes.h"
+#include "tools/zelt-read/clock_text.h"
+#include "tools/zelt-read/exit_codes.h"
 
 #include <chrono>
 #include <optional>

@@ -1,9 +1,9 @@
 // One reading of one port, as every output of zelt-read shows it.
 #pragma once
 
-#include "clock_text.h"
+#include "tools/zelt-read/clock_text.h"
 
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 
 #include <optional>
 #include <string>

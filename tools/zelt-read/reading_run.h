@@ -2,7 +2,7 @@
 // on the clock, writing each reading where the options say until the run ends.
 #pragma once
 
-#include "read_options.h"
+#include "tools/zelt-read/read_options.h"
 
 #include <ostream>
 

@@ -1,9 +1,9 @@
 // Text, CSV and JSON lines of a reading.
-#include "record_format.h"
+#include "tools/zelt-read/record_format.h"
 
 #include "platform/port_info/printable.h"
 
-#include "ProbeReading.h"
+#include "probe/ProbeReading.h"
 
 #include <cstdio>
 

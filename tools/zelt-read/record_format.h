@@ -1,8 +1,8 @@
 // A reading as a line of text, CSV or JSON, and the pieces the other outputs share.
 #pragma once
 
-#include "read_options.h"
-#include "reading_record.h"
+#include "tools/zelt-read/read_options.h"
+#include "tools/zelt-read/reading_record.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Starts of the rounds of readings.
-#include "schedule.h"
+#include "tools/zelt-read/schedule.h"
 
 namespace zelt_read {
 

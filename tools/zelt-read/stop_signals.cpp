@@ -1,5 +1,5 @@
 // Stop signals through a signalfd.
-#include "stop_signals.h"
+#include "tools/zelt-read/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // A replacement of the nothrow operator new that fails on request, so that tests reach the
 // out-of-memory paths of AllocZeroed's callers.
-#include "allocation_failure.h"
+#include "tests/comlink/win32/allocation_failure.h"
 
 #include <atomic>
 #include <cstddef>

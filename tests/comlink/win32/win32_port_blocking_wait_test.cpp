@@ -3,7 +3,7 @@
 // every millisecond; a device that is gone ends the wait at once.
 #include "PortLink.h"
 #include "Win32ComPort.h"
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
 #include "platform/win32/clock.h"
 

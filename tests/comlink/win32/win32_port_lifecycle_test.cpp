@@ -1,7 +1,7 @@
 // Win32ComPort construction, opening, closing and destruction on the virtual device.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
-#include "allocation_failure.h"
+#include "tests/comlink/win32/allocation_failure.h"
 
 #include <gmock/gmock.h>
 

@@ -1,5 +1,5 @@
 // Win32ComPort handshake, break, line queries, line settings, line status and error mapping.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 // Ports without their records (a shell, or an empty port after a failed allocation): every
 // operation answers without reading or writing through a missing record.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
-#include "allocation_failure.h"
+#include "tests/comlink/win32/allocation_failure.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Overlapped transfers of Win32ComPort on the virtual device with writes that go pending: an
 // OVERLAPPED is handed over again only once its transfer is done, and no transfer waits on the
 // handle, which any completion on it would signal.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
 #include <gmock/gmock.h>
 

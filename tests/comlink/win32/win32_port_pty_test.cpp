@@ -1,7 +1,7 @@
 // Win32ComPort and PortLink end to end over a pseudo-terminal and the tty driver.
 #include "Win32ComPort.h"
 #include "PortLink.h"
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Win32ComPort::Report: the six lines, exactly, and a buffer that is never overrun.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
 #include <gmock/gmock.h>
 

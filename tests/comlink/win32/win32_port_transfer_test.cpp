@@ -1,5 +1,5 @@
 // Win32ComPort writes, reads, queues, purging and the event operations on the virtual device.
-#include "win32_port_fixture.h"
+#include "tests/comlink/win32/win32_port_fixture.h"
 
 #include <gmock/gmock.h>
 

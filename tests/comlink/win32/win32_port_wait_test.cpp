@@ -2,7 +2,7 @@
 // the time left, and a device that is gone (the peer closed) ends the wait at once.
 #include "PortLink.h"
 #include "Win32ComPort.h"
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>

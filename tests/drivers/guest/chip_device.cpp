@@ -1,9 +1,9 @@
 // The chip's FunctionFS function: descriptors, the control endpoint's requests, the bulk data
 // and the interrupt endpoint's status packets, each served by a thread of its own.
-#include "chip_device.h"
+#include "tests/drivers/guest/chip_device.h"
 
-#include "lab_guest.h"
-#include "lab_protocol.h"
+#include "tests/drivers/guest/lab_guest.h"
+#include "tests/drivers/lab_protocol.h"
 #include "sim/probe_model.h"
 
 #include <cerrno>

@@ -4,8 +4,8 @@
 // receives.
 #pragma once
 
-#include "chip_model.h"
-#include "usb_gadget.h"
+#include "tests/drivers/guest/chip_model.h"
+#include "tests/drivers/guest/usb_gadget.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 // The three chip families' request sets, as their Linux drivers use them.
-#include "chip_model.h"
+#include "tests/drivers/guest/chip_model.h"
 
 namespace lab {
 namespace {

@@ -1,10 +1,10 @@
 // The dialog's conversation over the real 8250 driver, with zelt-sim on the other end of the
 // host's pty: it answers only at 9600, so the line settings must reach the wire.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // zelt_lab_guest: the driver lab's cases, run inside the guest against its real drivers.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include <gtest/gtest.h>
 

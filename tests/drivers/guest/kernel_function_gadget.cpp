@@ -1,8 +1,8 @@
 // The kernel function's gadget and the thread on its gadget-side tty.
-#include "kernel_function_gadget.h"
+#include "tests/drivers/guest/kernel_function_gadget.h"
 
-#include "lab_guest.h"
-#include "lab_protocol.h"
+#include "tests/drivers/guest/lab_guest.h"
+#include "tests/drivers/lab_protocol.h"
 #include "sim/probe_model.h"
 
 #include <cerrno>

@@ -4,8 +4,8 @@
 // or echoes. Neither function passes the line coding on, so the probe answers at any rate here.
 #pragma once
 
-#include "chip_device.h"
-#include "usb_gadget.h"
+#include "tests/drivers/guest/chip_device.h"
+#include "tests/drivers/guest/usb_gadget.h"
 
 #include <atomic>
 #include <memory>

@@ -1,5 +1,5 @@
 // Device discovery, the ports folder, console requests and side descriptors in the guest.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "platform/comm/termios2_speed.h"
 

@@ -3,7 +3,7 @@
 // reading back what the driver holds.
 #pragma once
 
-#include "lab_protocol.h"
+#include "tests/drivers/lab_protocol.h"
 
 #include <chrono>
 #include <string>

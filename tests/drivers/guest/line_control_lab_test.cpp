@@ -1,6 +1,6 @@
 // Line control on real UARTs: DTR and RTS through the 16550's loopback, a break from the host,
 // low-latency mode, the transmit break on both drivers and every byte value through the wire.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "PortLink.h"
 #include "Win32ComPort.h"

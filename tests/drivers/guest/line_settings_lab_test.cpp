@@ -1,6 +1,6 @@
 // Formats and rates through SetLineSettings, read back from the kernel beside the port: what
 // the 8250 driver and ftdi_sio hold, and what each refuses.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "Win32ComPort.h"
 

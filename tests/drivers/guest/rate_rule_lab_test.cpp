@@ -1,6 +1,6 @@
 // A rate the 8250 driver accepts and reads back unchanged, while the UART's divisor of its base
 // clock runs another one: the port refuses it and the line keeps the earlier rate.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "Win32ComPort.h"
 

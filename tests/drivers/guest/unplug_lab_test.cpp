@@ -1,11 +1,11 @@
 // The FTDI adapter pulled out while the dialog's conversation polls it, then plugged back in:
 // the port says so at once, nothing hangs or spins, and the adapter keeps its name.
-#include "hang_up_watch.h"
-#include "lab_guest.h"
+#include "tests/drivers/guest/hang_up_watch.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 #include "platform/win32/clock.h"
 
 #include <gtest/gtest.h>

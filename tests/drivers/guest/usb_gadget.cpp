@@ -1,5 +1,5 @@
 // configfs gadget folders: made on construction, removed deepest first on destruction.
-#include "usb_gadget.h"
+#include "tests/drivers/guest/usb_gadget.h"
 
 #include <cerrno>
 #include <cstdio>

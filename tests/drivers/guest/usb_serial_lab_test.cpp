@@ -2,14 +2,14 @@
 // ch341, cp210x and pl2303 through chips on FunctionFS, cdc_acm through the kernel's f_acm.
 // Every case goes through the library's port or the dialog's conversation, and where the chip
 // decodes the driver's requests, it checks what reached the chip.
-#include "chip_device.h"
-#include "hang_up_watch.h"
-#include "kernel_function_gadget.h"
-#include "lab_guest.h"
+#include "tests/drivers/guest/chip_device.h"
+#include "tests/drivers/guest/hang_up_watch.h"
+#include "tests/drivers/guest/kernel_function_gadget.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "LineSettings.h"
 #include "PortLink.h"
-#include "ProbeConversation.h"
+#include "probe/ProbeConversation.h"
 #include "Win32ComPort.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The link's timed waits on real drivers: what the receive count and a 100 ms time-out cost on
 // the 8250 and on ftdi_sio, and an unplug of the FTDI adapter ending a wait at once.
-#include "lab_guest.h"
+#include "tests/drivers/guest/lab_guest.h"
 
 #include "PortLink.h"
 #include "Win32ComPort.h"
-#include "comparison/syscall_count.h"
+#include "bench/comparison/syscall_count.h"
 
 #include <gtest/gtest.h>
 

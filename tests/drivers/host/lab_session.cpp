@@ -1,11 +1,11 @@
 // The lab's run: start zelt-sim, boot QEMU, serve the guest's requests, collect its result.
-#include "lab_session.h"
+#include "tests/drivers/host/lab_session.h"
 
-#include "child_process.h"
-#include "lab_protocol.h"
-#include "qmp_client.h"
-#include "socket_peer.h"
-#include "unix_socket.h"
+#include "tests/support/child_process.h"
+#include "tests/drivers/lab_protocol.h"
+#include "tests/drivers/host/qmp_client.h"
+#include "tests/drivers/host/socket_peer.h"
+#include "tests/drivers/host/unix_socket.h"
 
 #include "sim/probe_model.h"
 

@@ -1,5 +1,5 @@
 // zelt-lab-host: runs the kernel-driver lab's guest in QEMU and serves its requests.
-#include "lab_session.h"
+#include "tests/drivers/host/lab_session.h"
 
 #include "zelt_version.h"
 

@@ -1,7 +1,7 @@
 // QMP over a unix socket: one JSON object a line each way.
-#include "qmp_client.h"
+#include "tests/drivers/host/qmp_client.h"
 
-#include "unix_socket.h"
+#include "tests/drivers/host/unix_socket.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // A reader thread per socket; answers and the host's own writes share one lock.
-#include "socket_peer.h"
+#include "tests/drivers/host/socket_peer.h"
 
-#include "unix_socket.h"
+#include "tests/drivers/host/unix_socket.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // Unix-socket connections with retries, and line reading over poll.
-#include "unix_socket.h"
+#include "tests/drivers/host/unix_socket.h"
 
 #include <cerrno>
 #include <cstring>

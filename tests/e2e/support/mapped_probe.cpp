@@ -1,5 +1,5 @@
 // The in-test probe behind a COM entry.
-#include "mapped_probe.h"
+#include "tests/e2e/support/mapped_probe.h"
 
 #include <memory>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Runs zelt-sim for a test.
-#include "sim_process.h"
+#include "tests/e2e/support/sim_process.h"
 
-#include "wait_for.h"
+#include "tests/e2e/support/wait_for.h"
 
 #include <csignal>
 #include <fstream>

@@ -2,7 +2,7 @@
 // end of the test, and gone with the test process should the test die first.
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // The COM map: names and numbers, the order of its folders, a COMLINK_PORTS that names no
 // usable folder, and the /dev/ttyS fallback that never reaches the console.
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 #include "platform/com_map/com_map.h"
-#include "program_run.h"
-#include "temp_folder.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

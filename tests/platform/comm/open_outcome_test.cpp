@@ -3,7 +3,7 @@
 // first receive count works. last_open_failure() gives the same text to library callers, per
 // thread; the library prints nothing unless a program installs print_open_failure. CreateFileA
 // also opens a device by its path.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/port_info/open_report.h"
 
 #include <gtest/gtest.h>

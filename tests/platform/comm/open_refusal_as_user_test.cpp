@@ -2,9 +2,9 @@
 // so as root a second open is refused by flock (EWOULDBLOCK); anyone else is refused by the
 // kernel's exclusive mode at open() itself (EBUSY). A child process gives up root to an unused
 // uid and opens a pty that the uid may use.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/port_info/open_report.h"
-#include "program_run.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // COMLINK_PORTS, the console behind the /dev/ttyS fallback, control characters in link
 // targets, the three permission cases and a port in use. Whatever is refused is never opened
 // or written.
-#include "device_holder.h"
-#include "fake_system.h"
-#include "mapped_pty.h"
-#include "open_watch.h"
+#include "tests/support/device_holder.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/support/open_watch.h"
 #include "platform/port_info/open_report.h"
-#include "program_run.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tty driver on ptys: exclusive opening, refused entries, a peer hanging up, the missing
 // modem lines of a pty, and bytes exchanged both ways without loss.
-#include "mapped_pty.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/port_info/open_report.h"
 
 #include <gtest/gtest.h>

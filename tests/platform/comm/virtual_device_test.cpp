@@ -1,6 +1,6 @@
 // The virtual driver through the Win32 calls: queues, capture, failures, pending writes,
 // unplugging, the call log and the handle rules.
-#include "open_com.h"
+#include "tests/support/open_com.h"
 #include "platform/comm/virtual_device.h"
 #include "platform/win32/windows.h"
 

@@ -1,7 +1,7 @@
 // WaitCommInput, the pause the library's waits sleep in: on a pty through the tty driver, on
 // the virtual driver through the installed clock, and on a handle that names no device.
-#include "mapped_pty.h"
-#include "open_com.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/support/open_com.h"
 #include "platform/win32/clock.h"
 #include "platform/comm/virtual_device.h"
 

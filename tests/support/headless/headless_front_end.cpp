@@ -1,5 +1,5 @@
 // Headless front end: scripted input and recorded output.
-#include "ui/headless/headless_front_end.h"
+#include "tests/support/headless/headless_front_end.h"
 
 namespace ui::headless {
 

@@ -1,5 +1,5 @@
 // Test sessions and the modeless dialog driver.
-#include "ui/headless/session.h"
+#include "tests/support/headless/session.h"
 #include "ui/startup/user_hooks.h"
 
 namespace ui::headless {

@@ -2,7 +2,7 @@
 // hooks for its life, and drives dialogs shown modeless.
 #pragma once
 
-#include "ui/headless/headless_front_end.h"
+#include "tests/support/headless/headless_front_end.h"
 #include "ui/res/module.h"
 
 #include <string>

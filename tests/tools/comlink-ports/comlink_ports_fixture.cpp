@@ -1,7 +1,7 @@
 // The fake machine of the comlink-ports tests.
-#include "comlink_ports_fixture.h"
+#include "tests/tools/comlink-ports/comlink_ports_fixture.h"
 
-#include "comlink-ports/cli.h"
+#include "tools/comlink-ports/cli.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -3,9 +3,9 @@
 // tty node is a real pty, which sysfs of the fake tree knows by its device number.
 #pragma once
 
-#include "comlink-ports/tool_context.h"
-#include "fake_system.h"
-#include "temp_folder.h"
+#include "tools/comlink-ports/tool_context.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // comlink-ports doctor: each reason a port cannot be used, for COM names and device paths.
-#include "comlink_ports_fixture.h"
+#include "tests/tools/comlink-ports/comlink_ports_fixture.h"
 
 #include <fstream>
 #include <unistd.h>

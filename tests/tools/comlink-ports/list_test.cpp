@@ -1,5 +1,5 @@
 // comlink-ports list: devices with the names users know, and the entries of every COM folder.
-#include "comlink_ports_fixture.h"
+#include "tests/tools/comlink-ports/comlink_ports_fixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
 // comlink-ports map and unmap: what is refused and never written, the by-id name, the notes,
 // the folders written, and an entry the library then opens.
-#include "comlink_ports_fixture.h"
+#include "tests/tools/comlink-ports/comlink_ports_fixture.h"
 #include "platform/port_info/open_report.h"
 #include "platform/win32/windows.h"
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The comlink-ports program: help and version on standard output, errors on standard error,
 // and the documented exit codes.
-#include "program_run.h"
+#include "tests/support/program_run.h"
 #include "zelt_version.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // comlink-ports udev-rule: the rule that matches the adapter, for USB and for a UART.
-#include "comlink_ports_fixture.h"
+#include "tests/tools/comlink-ports/comlink_ports_fixture.h"
 
-#include "comlink-ports/udev_rule_command.h"
+#include "tools/comlink-ports/udev_rule_command.h"
 
 namespace tools::ports {
 namespace {

@@ -1,7 +1,7 @@
 // The resource compiler: a script with every statement the program uses, and faults reported
 // with file and line.
-#include "rc/rc_compiler.h"
-#include "rc/rc_generator.h"
+#include "tools/rc/rc_compiler.h"
+#include "tools/rc/rc_generator.h"
 #include "ui/model/window_styles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // zelt-rc's output, compiled into this test at build time, holds what the compiler reads from
 // the same script at run time, field by field.
-#include "rc/rc_compiler.h"
+#include "tools/rc/rc_compiler.h"
 #include "ui/res/module.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Times in and out: the log's ISO-8601 stamps and what --until takes.
-#include "clock_text.h"
+#include "tools/zelt-read/clock_text.h"
 
 #include <gtest/gtest.h>
 

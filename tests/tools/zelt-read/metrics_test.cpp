@@ -1,6 +1,6 @@
 // The metrics as a scrape sees them, checked by Prometheus' own promtool where it is installed.
-#include "metrics.h"
-#include "program_run.h"
+#include "tools/zelt-read/metrics.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 

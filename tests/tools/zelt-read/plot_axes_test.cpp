@@ -1,8 +1,8 @@
 // The plot's axes: time ticks that read well from seconds to weeks, round value ticks, and the
 // log read back from CSV.
-#include "plot/log_csv.h"
-#include "plot/time_axis.h"
-#include "plot/value_axis.h"
+#include "tools/zelt-read/plot/log_csv.h"
+#include "tools/zelt-read/plot/time_axis.h"
+#include "tools/zelt-read/plot/value_axis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command line: what each option becomes, and bad arguments refused in one clear line
 // with exit status 64.
-#include "read_options.h"
+#include "tools/zelt-read/read_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading lines in the three formats, and the escapes that keep each reading on one line
 // without losing a byte of the probe's text.
-#include "plot/log_csv.h"
-#include "record_format.h"
+#include "tools/zelt-read/plot/log_csv.h"
+#include "tools/zelt-read/record_format.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 // Starts of the rounds on an injected clock: on the clock, no drift, missed starts skipped.
-#include "schedule.h"
+#include "tools/zelt-read/schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What zelt-read says and how it ends when things go wrong: no port, no probe, a probe that
 // hangs up, a port held by another program, a full disk, bad arguments; and what it documents.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 #include "zelt_version.h"
 
 #include <csignal>

@@ -2,10 +2,10 @@
 // test starts find through COMLINK_PORTS.
 #pragma once
 
-#include "ports_folder.h"
-#include "sim_process.h"
-#include "wait_for.h"
-#include "zelt_read_process.h"
+#include "tests/support/ports_folder.h"
+#include "tests/e2e/support/sim_process.h"
+#include "tests/e2e/support/wait_for.h"
+#include "tests/tools/zelt-read/zelt_read_process.h"
 
 #include <gtest/gtest.h>
 

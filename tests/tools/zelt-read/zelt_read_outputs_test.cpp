@@ -1,6 +1,6 @@
 // The metrics outputs: served over HTTP while readings go on, and written as a text file that
 // is replaced whole.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <httplib.h>
 

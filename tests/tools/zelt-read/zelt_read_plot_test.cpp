@@ -1,6 +1,6 @@
 // --plot: images of the size asked for, that follow the data, from logs written by hand and
 // by a run against zelt-sim; logs that cannot be drawn.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <fstream>
 

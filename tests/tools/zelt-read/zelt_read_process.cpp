@@ -1,7 +1,7 @@
 // Running zelt-read for a test.
-#include "zelt_read_process.h"
+#include "tests/tools/zelt-read/zelt_read_process.h"
 
-#include "wait_for.h"
+#include "tests/e2e/support/wait_for.h"
 
 #include <cerrno>
 #include <csignal>

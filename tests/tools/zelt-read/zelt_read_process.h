@@ -3,8 +3,8 @@
 // output is a file, or a terminal (a pty whose output the test collects).
 #pragma once
 
-#include "child_process.h"
-#include "temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <chrono>
 #include <optional>

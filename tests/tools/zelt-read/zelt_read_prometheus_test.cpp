@@ -1,7 +1,7 @@
 // A real Prometheus server scrapes zelt-read --serve reading zelt-sim, once a second, on
 // loopback; its HTTP API then gives the simulator's temperature.
-#include "child_process.h"
-#include "zelt_read_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

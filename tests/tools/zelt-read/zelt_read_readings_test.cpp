@@ -1,6 +1,6 @@
 // Readings of zelt-sim in every format, with every reading option: scripts of temperatures,
 // several ports in turn, device paths, logs appended to, the clock, stop signals, the live line.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <nlohmann/json.hpp>
 

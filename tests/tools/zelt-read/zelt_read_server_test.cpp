@@ -1,6 +1,6 @@
 // The metrics server against clients that misbehave, all on loopback, few and short: slow and
 // idle connections, a body, oversized heads, a many-part Range, an address already in use.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 // zelt-read as an unattended program must behave: every path ends on its own or on a stop
 // signal, files are written only where they should be, readings out of step are failures,
 // and ports are read side by side.
-#include "zelt_read_fixture.h"
+#include "tests/tools/zelt-read/zelt_read_fixture.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // CString formatting, string-table loading and comparisons.
-#include "ui/headless/session.h"
+#include "tests/support/headless/session.h"
 #include "ui/mfc/mfc.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Data exchange: the int field's accepted forms, the prompt and focus on failure, and the
 // controls after a failing one left unread.
-#include "test_dialog_fixture.h"
-#include "test_dialogs.h"
-#include "ui/headless/session.h"
+#include "tests/ui/support/test_dialog_fixture.h"
+#include "tests/ui/support/test_dialogs.h"
+#include "tests/support/headless/session.h"
 
 #include <gtest/gtest.h>
 

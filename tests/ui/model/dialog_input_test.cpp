@@ -1,8 +1,8 @@
 // Keyboard and mouse handling of a dialog: tab order, Enter, Escape, Space, the close box and
 // edit-box typing, through the framework and the headless front end.
-#include "test_dialog_fixture.h"
-#include "test_dialogs.h"
-#include "ui/headless/session.h"
+#include "tests/ui/support/test_dialog_fixture.h"
+#include "tests/ui/support/test_dialogs.h"
+#include "tests/support/headless/session.h"
 #include "ui/model/modal_loop.h"
 
 #include <gtest/gtest.h>

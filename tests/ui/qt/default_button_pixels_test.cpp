@@ -1,10 +1,10 @@
 // The push buttons of both dialogs measured in the pixels they paint: the default one, framed,
 // covers exactly its template rectangle (39 x 23 and 75 x 23 at base units 6 x 13), as the others
 // do; at every scale Qt runs the tests with (QT_SCALE_FACTOR), in device pixels.
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "resource.h"
+#include "app/resource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // a minimise that the window system does not carry out (no window manager that iconifies, as on
 // the offscreen platform and a bare X server) leaving a dialog that paints its icon over its
 // controls and ignores its buttons. And the port diagnostic as the status field's tooltip.
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
 #include "platform/port_info/open_report.h"
-#include "resource.h"
+#include "app/resource.h"
 #include "ui/model/messages.h"
 #include "ui/qt/notice_tooltip.h"
 #include "ui/startup/port_report_hook.h"

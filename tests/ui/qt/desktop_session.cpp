@@ -1,8 +1,8 @@
 // Test support for the desktop front end.
-#include "desktop_session.h"
+#include "tests/ui/qt/desktop_session.h"
 
-#include "ProbeApp.h"
-#include "ZeltGUI_rc.h"
+#include "app/ProbeApp.h"
+#include "app/ZeltGUI_rc.h"
 #include "ui/model/modal_loop.h"
 #include "ui/startup/user_hooks.h"
 

@@ -1,14 +1,14 @@
 // The port diagnostic as the status field's tooltip, as a user meets it: the reason a real open
 // gave, shown just below the field, broken at spaces only, every path whole. Each case
 // leaves a screenshot of the dialog with its tooltip; the lines are checked as text.
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "device_holder.h"
-#include "ProbeDlg.h"
-#include "mapped_pty.h"
-#include "ports_folder.h"
-#include "resource.h"
+#include "tests/support/device_holder.h"
+#include "app/ProbeDlg.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/support/ports_folder.h"
+#include "app/resource.h"
 #include "ui/qt/notice_tooltip.h"
 #include "ui/startup/port_report_hook.h"
 

@@ -1,9 +1,9 @@
 // The main dialog on the desktop: layout in pixels, start state, tab order, Enter and Escape,
 // typing and clicking, and the integer prompt.
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "resource.h"
+#include "app/resource.h"
 #include "ui/model/modal_loop.h"
 
 #include <QApplication>

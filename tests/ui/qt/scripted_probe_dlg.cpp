@@ -1,5 +1,5 @@
 // The main dialog with test handlers.
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
 namespace ui::qt::test {
 

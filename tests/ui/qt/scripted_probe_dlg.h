@@ -2,7 +2,7 @@
 // reads the controls and records what it saw. Everything else is the program's own.
 #pragma once
 
-#include "ProbeDlg.h"
+#include "app/ProbeDlg.h"
 
 #include <functional>
 #include <string>

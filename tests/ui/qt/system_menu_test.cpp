@@ -1,10 +1,10 @@
 // The system menu on the desktop: Alt+Space and a right-click on the background open it, the
 // About entry shows the About box modally, Close ends the dialog. (What Minimize does where no
 // window manager iconifies is in desktop_faults_test.cpp.)
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "resource.h"
+#include "app/resource.h"
 #include "ui/model/messages.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // UpdateWindow on the desktop: a handler's new text is on screen while the handler still runs,
 // and input that arrives meanwhile waits until the handler returns.
-#include "desktop_session.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "resource.h"
+#include "app/resource.h"
 #include "ui/model/dialog.h"
 
 #include <QApplication>

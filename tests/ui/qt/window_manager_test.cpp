@@ -2,11 +2,11 @@
 // say what a fixed dialog with a system menu allows (move, minimise, close; no resize, no
 // maximise), and Minimize from the system menu iconifies the window and Restore brings it back.
 // Runs only where ZELT_TEST_WINDOW_MANAGER is set.
-#include "desktop_session.h"
-#include "program_run.h"
-#include "scripted_probe_dlg.h"
+#include "tests/ui/qt/desktop_session.h"
+#include "tests/support/program_run.h"
+#include "tests/ui/qt/scripted_probe_dlg.h"
 
-#include "resource.h"
+#include "app/resource.h"
 #include "ui/model/messages.h"
 
 #include <QGuiApplication>

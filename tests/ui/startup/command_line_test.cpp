@@ -2,7 +2,7 @@
 // usage error with 64; and zelt-gui itself answering so.
 #include "ui/startup/command_line.h"
 
-#include "program_run.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 

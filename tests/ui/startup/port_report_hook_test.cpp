@@ -1,7 +1,7 @@
 // The port report on its way up: the hook installed before (else standard error) first, then the
 // front end's notice about the chosen control, the shown dialog marked for repainting; removing
 // the hook gives the one before back.
-#include "test_dialog_fixture.h"
+#include "tests/ui/support/test_dialog_fixture.h"
 
 #include "platform/port_info/open_report.h"
 #include "ui/startup/port_report_hook.h"

@@ -1,8 +1,8 @@
 // A test over CTestDlg, created from the test module and shown by the headless front end.
 #pragma once
 
-#include "test_dialogs.h"
-#include "ui/headless/session.h"
+#include "tests/ui/support/test_dialogs.h"
+#include "tests/support/headless/session.h"
 
 #include <gtest/gtest.h>
 

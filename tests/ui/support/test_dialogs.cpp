@@ -1,5 +1,5 @@
 // The test dialog's message map.
-#include "test_dialogs.h"
+#include "tests/ui/support/test_dialogs.h"
 
 namespace ui::test {
 

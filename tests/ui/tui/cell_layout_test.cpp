@@ -4,8 +4,8 @@
 #include "ui/model/window_styles.h"
 #include "ui/tui/cell_grid.h"
 #include "ui/tui/cell_layout.h"
-#include "ZeltGUI_rc.h"
-#include "resource.h"
+#include "app/ZeltGUI_rc.h"
+#include "app/resource.h"
 
 #include <gtest/gtest.h>
 

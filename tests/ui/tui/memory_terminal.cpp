@@ -1,5 +1,5 @@
 // The scripted terminal.
-#include "memory_terminal.h"
+#include "tests/ui/tui/memory_terminal.h"
 
 namespace ui::tui::test {
 

@@ -1,5 +1,5 @@
 // Running a program on a pseudo-terminal.
-#include "program_on_pty.h"
+#include "tests/ui/tui/program_on_pty.h"
 
 #include <cerrno>
 #include <csignal>

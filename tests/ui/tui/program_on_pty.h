@@ -3,7 +3,7 @@
 // modes it left behind.
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <chrono>
 #include <string>

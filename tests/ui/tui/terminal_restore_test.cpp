@@ -1,10 +1,10 @@
 // The real program on a pseudo-terminal gives the terminal back in its normal modes however it
 // ends: Escape, Ctrl+C, SIGTERM, and the library's fatal error, whose diagnostic held back
 // during the dialog appears once the screen is given back.
-#include "program_on_pty.h"
+#include "tests/ui/tui/program_on_pty.h"
 
-#include "mapped_pty.h"
-#include "temp_folder.h"
+#include "tests/support/mapped_pty.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

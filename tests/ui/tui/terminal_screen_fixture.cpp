@@ -1,10 +1,10 @@
 // The fixture of the in-memory screen tests.
-#include "terminal_screen_fixture.h"
+#include "tests/ui/tui/terminal_screen_fixture.h"
 
-#include "ProbeApp.h"
-#include "ProbeDlg.h"
-#include "ZeltGUI_rc.h"
-#include "resource.h"
+#include "app/ProbeApp.h"
+#include "app/ProbeDlg.h"
+#include "app/ZeltGUI_rc.h"
+#include "app/resource.h"
 #include "ui/res/module.h"
 #include "ui/startup/port_report_hook.h"
 #include "ui/startup/user_hooks.h"

@@ -3,9 +3,9 @@
 // COM folder whose COM5 names a device that is not there, so no test reaches a real port.
 #pragma once
 
-#include "memory_terminal.h"
+#include "tests/ui/tui/memory_terminal.h"
 
-#include "ports_folder.h"
+#include "tests/support/ports_folder.h"
 #include "ui/tui/terminal_front_end.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // Whole terminal screens of Zelt GUI, in memory: the start screen, focus moves, the integer
 // prompt, the system menu, the About box, minimised and restored, a terminal too small, and the
 // message line of the port diagnostics.
-#include "terminal_screen_fixture.h"
+#include "tests/ui/tui/terminal_screen_fixture.h"
 
-#include "device_holder.h"
-#include "mapped_pty.h"
+#include "tests/support/device_holder.h"
+#include "tests/support/mapped_pty.h"
 #include "platform/port_info/open_report.h"
-#include "ProbeDlg.h"
-#include "resource.h"
+#include "app/ProbeDlg.h"
+#include "app/resource.h"
 #include "ui/model/modal_loop.h"
 #include "ui/tui/screen_painter.h"
 

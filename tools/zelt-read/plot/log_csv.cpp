@@ -1,7 +1,7 @@
 // Reading back a CSV log.
-#include "plot/log_csv.h"
+#include "tools/zelt-read/plot/log_csv.h"
 
-#include "clock_text.h"
+#include "tools/zelt-read/clock_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
 // Drawing a log with Cairo.
-#include "plot/plot_image.h"
+#include "tools/zelt-read/plot/plot_image.h"
 
 #include "platform/port_info/printable.h"
 
-#include "plot/time_axis.h"
-#include "plot/value_axis.h"
+#include "tools/zelt-read/plot/time_axis.h"
+#include "tools/zelt-read/plot/value_axis.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>

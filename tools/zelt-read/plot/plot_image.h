@@ -2,8 +2,8 @@
 // time below; a line per port, broken where readings failed, with the failures marked.
 #pragma once
 
-#include "plot/log_csv.h"
-#include "read_options.h"
+#include "tools/zelt-read/plot/log_csv.h"
+#include "tools/zelt-read/read_options.h"
 
 #include <string>
 

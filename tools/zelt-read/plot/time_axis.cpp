@@ -1,5 +1,5 @@
 // Round ticks for a time axis.
-#include "plot/time_axis.h"
+#include "tools/zelt-read/plot/time_axis.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,5 +1,5 @@
 // Round value ticks.
-#include "plot/value_axis.h"
+#include "tools/zelt-read/plot/value_axis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // DTR and RTS as SetCommState and EscapeCommFunction drive them: the levels the device ends
 // with and the calls that got there. A device without modem lines is not asked at all.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

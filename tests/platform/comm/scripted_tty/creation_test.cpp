@@ -1,7 +1,7 @@
 // A comm device opens only with OPEN_EXISTING (3): any other creation of CreateFileA (create new
 // 1, create always 2, open always 4, truncate existing 5) is refused before the device is
 // looked at.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

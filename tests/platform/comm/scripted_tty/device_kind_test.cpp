@@ -1,7 +1,7 @@
 // What the driver asks of a device depends on its number: a pty (majors 136 to 143, and the
 // legacy 3) has no modem lines, error counters, low-latency mode or output count, so none is
 // asked for; every other terminal device is asked once at open, and for its queues each time.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The receive-error counters of TIOCGICOUNT become CE_* bits: each counter that moved since the
 // last ClearCommError is reported once, then not again until it moves once more. Counts a
 // device had before the open are not errors of this handle.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // A device going away, as each driver shows it: a read of 0 bytes with POLLHUP or POLLERR (or
 // both, as a pty does), or a read that fails with EIO, ENXIO or ENODEV. The driver releases the
 // device at once and fails every later call; a read that merely finds nothing is no hang-up.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 // library's ports read them (LineState). A device without modem lines reads none.
 #include "Win32ComPort.h"
 #include "platform/port_info/open_report.h"
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Refusals at each step of opening, as errno, become the Windows error CreateFileA fails with
 // and the reason of the open's one line; whatever was opened is closed again.
 #include "platform/port_info/open_report.h"
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

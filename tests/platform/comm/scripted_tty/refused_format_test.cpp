@@ -1,7 +1,7 @@
 // A driver that does not keep the format asked for (a USB adapter without 7-bit characters):
 // SetCommState fails with ERROR_INVALID_PARAMETER and the device gets its earlier record back;
 // when even that write fails, the next SetCommState reads the line before comparing with it.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The scripted COM7 fixture.
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
-#include "open_com.h"
+#include "tests/support/open_com.h"
 #include "platform/port_info/open_report.h"
 
 #include <filesystem>

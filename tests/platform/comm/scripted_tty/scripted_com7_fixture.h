@@ -3,10 +3,10 @@
 // diagnostic and holder scan see a known world. Open reports are kept, not printed.
 #pragma once
 
-#include "fake_system.h"
+#include "tests/support/fake_system.h"
 #include "platform/win32/windows.h"
-#include "ports_folder.h"
-#include "scripted_tty.h"
+#include "tests/support/ports_folder.h"
+#include "tests/platform/comm/scripted_tty/scripted_tty.h"
 
 #include <gtest/gtest.h>
 

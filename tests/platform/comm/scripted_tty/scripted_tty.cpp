@@ -1,5 +1,5 @@
 // The scripted device and the --wrap functions that route the driver's calls to it.
-#include "scripted_tty.h"
+#include "tests/platform/comm/scripted_tty/scripted_tty.h"
 
 #include "platform/comm/sys_call.h"
 #include "platform/comm/termios2_speed.h"

@@ -2,7 +2,7 @@
 // mangled name no longer matches would let the real call through), and what opening and closing
 // a serial device ask of it, in order.
 #include "platform/comm/sys_call.h"
-#include "scripted_com7_fixture.h"
+#include "tests/platform/comm/scripted_tty/scripted_com7_fixture.h"
 
 #include <gmock/gmock.h>
 

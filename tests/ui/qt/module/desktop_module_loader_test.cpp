@@ -2,7 +2,7 @@
 // exports the dialog model the way zelt-gui does; and what is no usable module.
 #include "ui/startup/desktop_module_loader.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
