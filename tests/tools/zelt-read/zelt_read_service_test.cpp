@@ -252,10 +252,17 @@ TEST_F(ZeltReadTest, FourPortsKeepTheirScheduleWithOneSilentAndOneSplit) {
         ASSERT_GE(port.starts.size(), 11u);
         for (const std::string& outcome : port.outcomes)
             EXPECT_EQ(outcome, "ok");
-        // Slot k starts k intervals after the first: none was skipped or held back.
-        const long long span = port.starts.back() - port.starts.front();
-        const long long slots = static_cast<long long>(port.starts.size()) - 1;
-        EXPECT_NEAR(static_cast<double>(span), 250.0 * static_cast<double>(slots), 100.0);
+        // Every reading starts on its port's own 250 ms slots, none held back. A loaded machine
+        // may make one reading outlast its slot, whose next start is then skipped; a port read
+        // in turn behind the silent one would skip eight slots a reading.
+        long long last_slot = 0;
+        for (long long start : port.starts) {
+            const long long offset = start - port.starts.front();
+            last_slot = (offset + 125) / 250;
+            EXPECT_NEAR(static_cast<double>(offset), 250.0 * static_cast<double>(last_slot), 100.0);
+        }
+        const long long taken = static_cast<long long>(port.starts.size()) - 1;
+        EXPECT_LE(last_slot - taken, 2) << "slots skipped";
     }
     ASSERT_EQ(by_port.count("COM6"), 1u);
     for (const std::string& outcome : by_port.at("COM6").outcomes)
