@@ -8,8 +8,9 @@
 namespace zelt_read {
 namespace {
 
-// The longest a quiet window waits in one go, so that a stop is seen within it.
-const std::chrono::milliseconds k_stop_check{100};
+// The longest a quiet window waits in one go, so that a stop is seen within it: the same
+// cadence as the conversation's reply wait.
+const std::chrono::milliseconds k_stop_check{PROBE_STOP_CHECK_MS};
 
 // Whole milliseconds, rounded up, so that a wait never ends before its window.
 int whole_ms(std::chrono::steady_clock::duration duration) {
